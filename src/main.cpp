@@ -1,0 +1,3 @@
+#include "run/driver.h"
+
+int main(int argc, char** argv, char** envp) { run::program_entry(argc, argv, envp); }

@@ -1,0 +1,79 @@
+#include "run/paths.h"
+
+#include "run/platform.h"
+#include "run/run_state.h"
+
+namespace run {
+
+SplitPath split_path(const std::string& path) {
+    SplitPath parts;
+    const std::size_t slash = path.rfind('/');
+    std::string rest = path;
+    if (slash != std::string::npos) {
+        parts.directory = path.substr(0, slash + 1);
+        rest = path.substr(slash + 1);
+    }
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string::npos) {
+        parts.name = rest;
+    } else {
+        parts.name = rest.substr(0, dot);
+        parts.extension = rest.substr(dot);
+    }
+    parts.wildcard = rest.find_first_of("*?") != std::string::npos;
+    return parts;
+}
+
+std::string merge_path(const std::string& directory, const std::string& name,
+                       const std::string& extension) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    if (!extension.empty()) {
+        if (extension.front() != '.') path += '.';
+        path += extension;
+    }
+    return path;
+}
+
+namespace {
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (upper(a[i]) != upper(b[i])) return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<std::string> find_ignoring_case(const std::string& dir,
+                                              const std::string& file_name) {
+    std::optional<std::string> first;
+    for (const platform::DirEntry& entry : platform::list_directory(dir)) {
+        if (entry.kind != platform::EntryKind::regular) continue;
+        if (entry.name == file_name) return merge_path(dir, entry.name, "");
+        if (!first && equal_ignoring_case(entry.name, file_name)) first = merge_path(dir, entry.name, "");
+    }
+    return first;
+}
+
+std::string source_packet_file(const std::string& extension) {
+    const std::string name = merge_path("", g_run.packet_id, extension);
+    return find_ignoring_case(k_source_dir, name).value_or(merge_path(k_source_dir, name, ""));
+}
+
+std::string source_new_files() {
+    return find_ignoring_case(k_source_dir, k_new_files_name)
+        .value_or(merge_path(k_source_dir, k_new_files_name, ""));
+}
+
+std::string dest_packet_file(const std::string& extension) {
+    return merge_path(k_dest_dir, g_run.packet_id, extension);
+}
+
+std::string intermediate_file(const std::string& extension) {
+    return merge_path(k_dest_dir, k_intermediate_name, extension);
+}
+
+}  // namespace run
