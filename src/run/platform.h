@@ -44,13 +44,18 @@ bool dos_wildcard_match(const std::string& pattern, const std::string& name);
 // PATH names it: an empty entry or "."), or nothing.
 std::optional<std::string> search_path(const std::string& program);
 
+// What becomes of a child's standard output and error.
+enum class ChildOutput { inherit, discard, capture };
+
 // Runs `program` (a path, or a name located with search_path) with the given
 // arguments and no shell, standard input /dev/null, in `work_dir` when it is
 // not empty. Gives the exit status, 256 + the signal number when the child was
 // killed, or -1 when it could not be located or started. A child still running
-// after `time_limit_seconds` is killed with SIGKILL (giving 265).
+// after `time_limit_seconds` is killed with SIGKILL (giving 265). With
+// ChildOutput::capture its standard output is stored in `*captured`.
 int run_program(const std::string& program, const std::vector<std::string>& args,
-                const std::string& work_dir, unsigned time_limit_seconds);
+                const std::string& work_dir, unsigned time_limit_seconds,
+                ChildOutput output = ChildOutput::inherit, std::string* captured = nullptr);
 
 // Available bytes of the file system holding the current directory.
 std::uint64_t disk_free_bytes();

@@ -147,7 +147,8 @@ long long monotonic_ms() {
 }  // namespace
 
 int run_program(const std::string& program, const std::vector<std::string>& args,
-                const std::string& work_dir, unsigned time_limit_seconds) {
+                const std::string& work_dir, unsigned time_limit_seconds, ChildOutput output,
+                std::string* captured) {
     std::string path = program;
     if (program.find('/') == std::string::npos) {
         const std::optional<std::string> located = search_path(program);
@@ -169,8 +170,18 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string cwd_holder;
-    std::string original_cwd;
+    int pipe_ends[2] = {-1, -1};
+    if (output == ChildOutput::discard) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else if (output == ChildOutput::capture) {
+        if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     if (!work_dir.empty()) {
         // posix_spawn has no portable chdir action before glibc 2.29's
         // posix_spawn_file_actions_addchdir_np; it is available on Debian 12.
@@ -190,17 +201,34 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return -1;
+    if (pipe_ends[1] >= 0) {
+        close(pipe_ends[1]);
+        fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+    }
+    auto drain = [&]() {
+        if (pipe_ends[0] < 0) return;
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
+            if (captured != nullptr) captured->append(chunk, static_cast<std::size_t>(got));
+        }
+    };
+    if (spawned != 0) {
+        if (pipe_ends[0] >= 0) close(pipe_ends[0]);
+        return -1;
+    }
     g_child = child;
     if (g_pending_signal != 0) kill(child, SIGKILL);
 
     const long long deadline = monotonic_ms() + static_cast<long long>(time_limit_seconds) * 1000;
     int status = 0;
     while (true) {
+        drain();
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
         if (done < 0 && errno != EINTR) {
             g_child = 0;
+            if (pipe_ends[0] >= 0) close(pipe_ends[0]);
             return -1;
         }
         if (monotonic_ms() >= deadline) kill(child, SIGKILL);
@@ -208,6 +236,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
         nanosleep(&pause, nullptr);
     }
     g_child = 0;
+    drain();
+    if (pipe_ends[0] >= 0) close(pipe_ends[0]);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 256 + WTERMSIG(status);
     return -1;

@@ -1,0 +1,138 @@
+#include "packages/packers.h"
+
+#include <optional>
+
+#include "run/paths.h"
+#include "run/platform.h"
+#include "run/run_state.h"
+
+namespace packages {
+
+namespace {
+
+const char* const k_type_names[] = {"???", "ZIP", "ARJ", "RAR", "LZH"};
+
+struct Programs {
+    const char* dos_unpacker;
+    const char* dos_packer;
+    std::vector<const char*> native_unpack;  // every one must be found
+    std::vector<const char*> native_pack;
+};
+
+Programs programs_of(unsigned kind) {
+    switch (kind) {
+        case run::k_kind_arj: return {"ARJ.EXE", "ARJ.EXE", {"arj"}, {"arj"}};
+        case run::k_kind_rar: return {"RAR.EXE", "RAR.EXE", {"bsdtar"}, {"rar"}};
+        // jlha cannot report a failure, so packing also needs lhasa to check its archive.
+        case run::k_kind_lzh: return {"LHA.EXE", "LHA.EXE", {"lhasa"}, {"jlha", "lhasa"}};
+        default: return {"PKUNZIP.EXE", "PKZIP.EXE", {"unzip"}, {"zip"}};
+    }
+}
+
+bool all_found(const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        if (!platform::search_path(name)) return false;
+    }
+    return true;
+}
+
+bool side_available(unsigned kind, Side side) {
+    const Programs p = programs_of(kind);
+    if (side == Side::unpack) {
+        return platform::search_path(p.dos_unpacker).has_value() || all_found(p.native_unpack);
+    }
+    return platform::search_path(p.dos_packer).has_value() || all_found(p.native_pack);
+}
+
+std::string located(const char* name) { return platform::search_path(name).value_or(""); }
+
+}  // namespace
+
+const char* packer_type_name(unsigned kind) { return kind < 5 ? k_type_names[kind] : "???"; }
+
+bool packer_available(unsigned kind, Side side) {
+    if (kind < run::k_kind_zip || kind > run::k_kind_lzh) return true;
+    if (kind == run::k_kind_zip) {
+        return side_available(kind, Side::unpack) && side_available(kind, Side::pack);
+    }
+    return side_available(kind, side);
+}
+
+PackerJob unpack_job(unsigned kind, const std::string& package_path) {
+    const Programs p = programs_of(kind);
+    const std::string dir = run::k_source_dir;
+    if (const std::optional<std::string> dos = platform::search_path(p.dos_unpacker)) {
+        switch (kind) {
+            case run::k_kind_arj: return {*dos, {"e", package_path, dir}, "", false};
+            case run::k_kind_rar: return {*dos, {"e", package_path, dir + "/"}, "", false};
+            case run::k_kind_lzh: return {*dos, {"e", "-m", package_path, dir + "/", "*.*"}, "", false};
+            default: return {*dos, {"-o", package_path, dir}, "", false};
+        }
+    }
+    // Absolute paths: arj reads a leading '!' or '-' as something other than a name.
+    const std::string package = platform::absolute_path(package_path);
+    const std::string target = platform::absolute_path(dir);
+    switch (kind) {
+        case run::k_kind_arj:
+            return {located("arj"), {"e", "-y", "-i", "-ht" + target, package}, "", true};
+        case run::k_kind_rar:
+            return {located("bsdtar"),
+                    {"-x", "--no-same-owner", "--no-same-permissions", "-f", package, "-C", target,
+                     "-s", ",.*/,,"},
+                    "",
+                    true};
+        case run::k_kind_lzh: return {located("lhasa"), {"-efiqw=" + target, package}, "", true};
+        default: return {located("unzip"), {"-qq", "-j", "-o", package, "-d", target}, "", true};
+    }
+}
+
+PackerJob pack_job(unsigned kind, const std::vector<std::string>& files, const std::string& out) {
+    const Programs p = programs_of(kind);
+    const std::string pattern = std::string(run::k_dest_dir) + "/*.*";
+    if (const std::optional<std::string> dos = platform::search_path(p.dos_packer)) {
+        switch (kind) {
+            case run::k_kind_arj: return {*dos, {"a", "-e", "-jm", out, pattern}, "", false};
+            case run::k_kind_rar: return {*dos, {"a", "-ep", "-m5", out, pattern}, "", false};
+            case run::k_kind_lzh: return {*dos, {"a", "-m", out, pattern}, "", false};
+            default: return {*dos, {"-a", "-ex", out, pattern}, "", false};
+        }
+    }
+    const std::string target = platform::absolute_path(out);
+    std::vector<std::string> paths;
+    for (const std::string& name : files) {
+        paths.push_back(platform::absolute_path(run::merge_path(run::k_dest_dir, name, "")));
+    }
+    PackerJob job;
+    job.native = true;
+    switch (kind) {
+        case run::k_kind_arj:
+            job.program = located("arj");
+            job.args = {"a", "-e", "-jm", "-2d", "-y", "-i", target};
+            break;
+        case run::k_kind_rar:
+            job.program = located("rar");
+            job.args = {"a", "-ep", "-m5", target};
+            break;
+        case run::k_kind_lzh:
+            // jlha stores names as given, so it runs inside the directory.
+            job.program = located("jlha");
+            job.args = {"c1o7q", target};
+            job.args.insert(job.args.end(), files.begin(), files.end());
+            job.work_dir = platform::absolute_path(run::k_dest_dir);
+            return job;
+        default:
+            job.program = located("zip");
+            job.args = {"-j", "-9", "-q", "-X", "-D", "-MM", "-nw", target};
+            break;
+    }
+    job.args.insert(job.args.end(), paths.begin(), paths.end());
+    return job;
+}
+
+unsigned packer_time_limit(std::uint64_t input_bytes) {
+    const std::uint64_t mebibytes = (input_bytes + (1u << 20) - 1) >> 20;
+    const std::uint64_t seconds = 60u + 2u * mebibytes;
+    return seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(seconds);
+}
+
+}  // namespace packages

@@ -1,0 +1,40 @@
+// The packer programs: which kinds this machine can unpack and pack, and the
+// argument vector of each job. A program under the DOS name (PKZIP.EXE,
+// ARJ.EXE, ...) on PATH is used as it is; otherwise the archivers Debian
+// provides stand in for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packages {
+
+enum class Side { unpack, pack };
+
+// "???", "ZIP", "ARJ", "RAR", "LZH" for the kinds 0 to 4 (and "???" beyond).
+const char* packer_type_name(unsigned kind);
+
+// True when the programs of the kind are found for that side; ZIP always
+// needs both its packer and its unpacker. Always true for kind 0.
+bool packer_available(unsigned kind, Side side);
+
+// One packer run.
+struct PackerJob {
+    std::string program;  // a located path
+    std::vector<std::string> args;
+    std::string work_dir;  // where the packer runs; empty for the current directory
+    bool native = false;   // a stand-in of ours, whose own chatter is discarded
+};
+
+// The unpacking of a package into the source work directory; program empty
+// when no packer is found.
+PackerJob unpack_job(unsigned kind, const std::string& package_path);
+// The packing of `files` (names in the destination work directory, in name
+// order) into `out`; program empty when no packer is found.
+PackerJob pack_job(unsigned kind, const std::vector<std::string>& files, const std::string& out);
+
+// Seconds an archiver may run on this many bytes of input before it is killed.
+unsigned packer_time_limit(std::uint64_t input_bytes);
+
+}  // namespace packages

@@ -1,0 +1,133 @@
+#include "cmdline/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "../run/scratch_dir.h"
+#include "run/run_state.h"
+
+namespace {
+
+using run::g_run;
+
+class CommandLine : public ScratchDir {
+protected:
+    void parse(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "mgx");
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        cmdline::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    }
+    static std::string log() {
+        std::ifstream in("MGX.LOG", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(CommandLine, SwitchesByLetterWhateverTheirCaseAndPrefix) {
+    struct Case {
+        std::vector<std::string> arguments;
+        run::Switches expected;
+    };
+    const auto with = [](auto change) {
+        run::Switches s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {{"-d", "M.*"}, with([](run::Switches& s) { s.D = 1; })},
+        {{"/dupcheck", "M.*"}, with([](run::Switches& s) { s.D = 1; })},
+        {{"/e", "-N", "/s", "/X", "M.*"},
+         with([](run::Switches& s) { s.E = s.N = s.S = 1; s.X = 0; })},
+        {{"/pz", "M.*"}, with([](run::Switches& s) { s.P = 1; })},
+        {{"-PZIP", "M.*"}, with([](run::Switches& s) { s.P = 1; })},
+        {{"/PA", "M.*"}, with([](run::Switches& s) { s.P = 2; })},
+        {{"/pl", "M.*"}, with([](run::Switches& s) { s.P = 4; })},
+        {{"/P", "M.*"}, with([](run::Switches&) {})},
+        {{"/PX", "M.*"}, with([](run::Switches&) {})},
+        {{"/A12", "M.*"}, with([](run::Switches& s) { s.A = 12; })},
+        {{"/A12x", "M.*"}, with([](run::Switches& s) { s.A = 12; })},
+        {{"/A-1", "M.*"}, with([](run::Switches& s) { s.A = 65535; })},
+        {{"/A65536", "M.*"}, with([](run::Switches&) {})},
+        {{"/A12", "/A", "M.*"}, with([](run::Switches&) {})},
+        {{"/A 7", "M.*"}, with([](run::Switches& s) { s.A = 7; })},
+        {{"/A5", "/N", "M.*"}, with([](run::Switches& s) { s.A = 5; })},
+        {{"/Q", "/", "-", "/1", "M.*"}, with([](run::Switches&) {})},
+    };
+    for (const Case& c : cases) {
+        run::reset_run_state();
+        parse(c.arguments);
+        const run::Switches& got = g_run.switches;
+        const run::Switches& want = c.expected;
+        const std::string where = c.arguments.front();
+        EXPECT_EQ(got.A, want.A) << where;
+        EXPECT_EQ(got.D, want.D) << where;
+        EXPECT_EQ(got.E, want.E) << where;
+        EXPECT_EQ(got.F, want.F) << where;
+        EXPECT_EQ(got.N, want.N) << where;
+        EXPECT_EQ(got.P, want.P) << where;
+        EXPECT_EQ(got.S, want.S) << where;
+        EXPECT_EQ(got.X, want.X) << where;
+    }
+}
+
+TEST_F(CommandLine, FileSpecificationGivesDirectoryAndPacketId) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* packet_id;
+        const char* directory;
+        std::size_t specs;
+    };
+    const Case cases[] = {
+        {{"/home/me/mail/MYBBS.*"}, "MYBBS", "/home/me/mail/", 1},
+        {{"//MYBBS.*"}, "MYBBS", "//", 1},
+        {{"VERYLONGNAME.*"}, "VERYLONG", "", 1},
+        {{"in/mybbs.zip"}, "mybbs", "in/", 1},
+        // A shell's expansion of MYBBS.*: one search, the last spelling names the output.
+        {{"MYBBS.ZIP", "mybbs.arj", "in/MyBbs.LZH"}, "MyBbs", "in/", 3},
+        {{"MYBBS.ZIP", "OTHER.ZIP"}, "OTHER", "", 1},
+        {{"/A", "12"}, "12", "", 1},
+    };
+    for (const Case& c : cases) {
+        run::reset_run_state();
+        parse(c.arguments);
+        EXPECT_EQ(g_run.packet_id, c.packet_id) << c.arguments.front();
+        EXPECT_EQ(g_run.spec_directory, c.directory) << c.arguments.front();
+        EXPECT_EQ(g_run.file_specs.size(), c.specs) << c.arguments.front();
+        EXPECT_EQ(g_run.file_specs.back().text, c.arguments.back());
+    }
+}
+
+TEST_F(CommandLine, SingleAreaModeTurnsOffNewFilesAndRemoval) {
+    parse({"/A012", "/N", "/F", "MYBBS.*"});
+    EXPECT_EQ(g_run.switches.N, 0);
+    EXPECT_EQ(g_run.switches.F, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_run.single_area_mix.area_number.data())),
+              "12");
+    EXPECT_NE(log().find("AreaFlag is On, NewFlag and FreeFlag set to OFF\n"), std::string::npos);
+    EXPECT_NE(log().find("Flags: A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"),
+              std::string::npos);
+}
+
+TEST_F(CommandLine, WildcardInTheNameEndsTheRunAtOnce) {
+    EXPECT_EXIT(parse({"*.ZIP", "/D"}), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(parse({"MYBBS.*", "in/MY?BS.ZIP"}), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(CommandLine, NoPacketIdPrintsUsageAndEndsWithOne) {
+    EXPECT_EXIT(parse({"/D"}), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(parse({"dir/"}), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(UsageText, HasThirteenLinesEachEndingInALineFeed) {
+    const std::string text = cmdline::k_usage_text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace

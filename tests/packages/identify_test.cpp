@@ -1,0 +1,61 @@
+#include "packages/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "packages/packers.h"
+
+namespace {
+
+TEST(KindFromHeader, RecognisesTheFourSignatures) {
+    struct Case {
+        std::vector<std::uint8_t> header;
+        std::uint8_t kind;
+    };
+    const Case cases[] = {
+        {{'P', 'K', 3, 4}, 1},
+        {{0x60, 0xEA, 0, 0}, 2},
+        {{'R', 'a', 'r', '!'}, 3},
+        {{0x25, 0x00, '-', 'l', 'h', '5', '-'}, 4},
+        // The LHA test comes last and wins.
+        {{'P', 'K', '-', 'l'}, 4},
+        {{0x60, 0xEA, '-', 'l'}, 4},
+        {{'R', 'A', 'R', '!'}, 0},
+        {{'K', 'P', 0, 0}, 0},
+        {{'P'}, 0},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(packages::kind_from_header(c.header.data(), c.header.size()), c.kind);
+    }
+}
+
+TEST(PackerTypeName, NamesEachKind) {
+    EXPECT_STREQ(packages::packer_type_name(0), "???");
+    EXPECT_STREQ(packages::packer_type_name(1), "ZIP");
+    EXPECT_STREQ(packages::packer_type_name(2), "ARJ");
+    EXPECT_STREQ(packages::packer_type_name(3), "RAR");
+    EXPECT_STREQ(packages::packer_type_name(4), "LZH");
+    EXPECT_STREQ(packages::packer_type_name(9), "???");
+}
+
+TEST(PackerTimeLimit, SixtySecondsPlusTwoPerMebibyte) {
+    EXPECT_EQ(packages::packer_time_limit(0), 60u);
+    EXPECT_EQ(packages::packer_time_limit(1), 62u);
+    EXPECT_EQ(packages::packer_time_limit(10u << 20), 80u);
+}
+
+TEST(PackerAvailable, KindZeroAlwaysAndOthersByPath) {
+    EXPECT_TRUE(packages::packer_available(0, packages::Side::pack));
+    const std::string saved = getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    for (unsigned kind = 1; kind <= 4; ++kind) {
+        EXPECT_FALSE(packages::packer_available(kind, packages::Side::unpack)) << kind;
+        EXPECT_FALSE(packages::packer_available(kind, packages::Side::pack)) << kind;
+    }
+    setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "post/dup_check.h"
+
+namespace {
+
+// Bitwise CRC-32, reflected, from 0xFFFFFFFF and not inverted.
+std::uint32_t reference_crc(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        c ^= static_cast<std::uint8_t>(ch);
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return c;
+}
+
+std::string rep(char c, std::size_t n) { return std::string(n, c); }
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::string kept;  // the bytes that must be checksummed, in order
+};
+
+// The buffer is exactly as long as the text, so the sanitizer catches any
+// byte read or written behind it.
+void check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const std::size_t length = c.text.size();
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length]);
+    if (length != 0) std::memcpy(buffer.get(), c.text.data(), length);
+    EXPECT_EQ(post::normalise_text(buffer.get(), length), reference_crc(c.kept));
+    ASSERT_LE(c.kept.size(), length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
+}
+
+TEST(NormaliseText, HeadAndWhiteSpace) {
+    const Case cases[] = {
+        {"first byte dropped", "Xhello", "hello"},
+        {"bytes 0x00 to 0x20 dropped", std::string("Xa b\tc\r\nd\x01" "e\x00" "f\x7F\xFF", 14),
+         "abcde" "f\x7F\xFF"},
+        {"control lines with CR LF and CR", "X\x01MSGID: 1\r\n\x01PID: 2\rbody text\r", "bodytext"},
+        {"control line later stays, only 0x01 goes", "Xa\r\x01KLUDGE\r", "aKLUDGE"},
+        {"control line at byte 0 is the dropped first byte", "\x01" "ab\r", "ab\r" == std::string() ? "" : "ab"},
+        {"empty normalised text", "X \r\n\t  ", ""},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(NormaliseText, ShortTextsAndControlLinesToTheEnd) {
+    const Case cases[] = {
+        {"length 0", "", ""},
+        {"length 1", "X", ""},
+        {"control line ending in CR at the end", "X\x01MSGID: 1\r", ""},
+        {"control line ending in CR LF at the end", "X\x01MSGID: 1\r\n", ""},
+        {"control line without CR reaching the end", "X\x01MSGID: 1", ""},
+        {"second control line without CR", "X\x01" "A\r\n\x01" "B", ""},
+        {"lone 0x01 at the end", "X\x01", ""},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(NormaliseText, OriginWindowOf160) {
+    const std::string origin = " * Origin: ";
+    const Case cases[] = {
+        // The marker begins 160 bytes before the end: its space turns into LF
+        // and the rest of it counts.
+        {"origin 160 before end", "Xbody" + origin + rep('A', 149), "body*Origin:" + rep('A', 149)},
+        {"origin 159 before end", "Xbody" + origin + rep('A', 148), "body"},
+        {"two origins in window cut at the first", "Xbody" + origin + "one" + origin + "two", "body"},
+        {"far origin spoiled, near one cuts",
+         "Xa" + origin + rep('O', 150) + origin + "b", "a*Origin:" + rep('O', 150)},
+        {"what follows the origin is ignored", "Xbody\r" + origin + "Some BBS (1:2/3)\r", "body"},
+        {"a NUL hides the markers behind it", std::string("Xbody\0", 6) + origin + "x",
+         "body*Origin:x"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(NormaliseText, TearLineWindowOf60) {
+    const std::string origin = " * Origin: ";
+    const Case cases[] = {
+        {"tear 60 before end spoiled", "Xbody---" + rep('B', 57), "body--" + rep('B', 57)},
+        {"tear 59 before end cuts", "Xbody---" + rep('B', 56), "body"},
+        // Measured from the origin cut, not from the end of the text.
+        {"tear 60 before origin cut", "Xbody---" + rep('G', 57) + origin + "z",
+         "body--" + rep('G', 57)},
+        {"tear 59 before origin cut", "Xbody---" + rep('G', 56) + origin + "z", "body"},
+        // Each search finds the next "---" of the run; all eight spoiled.
+        {"ten dashes wholly outside", "Xbody" + rep('-', 10) + rep('T', 57), "body--" + rep('T', 57)},
+        {"ten dashes reaching into window", "Xbody" + rep('-', 10) + rep('T', 56), "body"},
+        {"tilde tear line", "Xbody\r~~~ tear\r", "body"},
+        {"accepted --- wins over an earlier ~~~", "Xbody\r~~~x\r---y\r", "body~~~x"},
+        {"accepted --- wins over a later ~~~", "Xbody\r---y\r~~~x\r", "body"},
+        {"far --- spoiled, then ~~~ accepted", "Xa---" + rep('C', 70) + "~~~z", "a--" + rep('C', 70)},
+        {"~~~ 60 before end spoiled", "Xa~~~" + rep('C', 57), "a~~" + rep('C', 57)},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(NormaliseText, TaglineWindowOf90) {
+    const std::string origin = " * Origin: ";
+    // "... tag" plus the filler spans 89 or 90 bytes up to the tear line, which
+    // itself lies 20 bytes before the end: the tagline is measured from its cut.
+    const std::string tear = "--- tearline12345678";
+    const Case cases[] = {
+        {"tagline 89 before tear cut", "Xbody\r... tag" + rep('F', 82) + tear, "body"},
+        {"tagline 90 before tear cut", "Xbody\r... tag" + rep('F', 83) + tear,
+         "body..tag" + rep('F', 83)},
+        {"tagline measured from the origin cut without tear",
+         "Xbody\r... tag" + rep('F', 82) + origin + rep('Z', 100), "body"},
+        {"tagline 90 before end without other markers", "Xbody... " + rep('H', 86),
+         "body.." + rep('H', 86)},
+        {"tagline 89 before end", "Xbody... " + rep('H', 85), "body"},
+        {"three dots without space are no tagline", "Xbody...x", "body...x"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+}  // namespace

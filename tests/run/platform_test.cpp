@@ -1,0 +1,196 @@
+#include "run/platform.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <filesystem>
+
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DosWildcard, MatchesNameAndExtensionSeparately) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.*", "anything", true},         {"*.*", "a.b.c", true},
+        {"MYBBS.*", "mybbs.zip", true},    {"MYBBS.*", "MYBBS", true},
+        {"MYBBS.*", "MYBBSX.ZIP", false},  {"MYBBS.?", "MYBBS.1", true},
+        {"MYBBS.?", "MYBBS.12", false},    {"MYBBS.??", "MYBBS.1", false},
+        {"MYBBS.*", "MYBBS.000", true},    {"M?BBS.ZIP", "MXBBS.zip", true},
+        {"MYBBS", "MYBBS", true},          {"MYBBS", "MYBBS.ZIP", false},
+        {"*.ZIP", "x.zip", true},          {"MY*.ZIP", "MYTHING.ZIP", true},
+        {"VERYLONGNAME.*", "verylongname.su0", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::dos_wildcard_match(c.pattern, c.name), c.matches)
+            << c.pattern << " against " << c.name;
+    }
+}
+
+class FindFiles : public ScratchDir {
+protected:
+    void make(const std::string& name, long seconds, long nanoseconds) {
+        write(name, "x");
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    std::vector<std::string> names(const std::vector<std::string>& specs) {
+        platform::DirSearch search;
+        std::vector<std::string> result;
+        for (bool more = platform::find_first(search, specs); more; more = platform::find_next(search)) {
+            result.push_back(platform::found(search).directory + platform::found(search).name);
+        }
+        return result;
+    }
+};
+
+TEST_F(FindFiles, OldestFirstToTheNanosecondThenByName) {
+    make("MYBBS.SU2", 1000, 5);
+    make("MYBBS.MO1", 1000, 4);
+    make("mybbs.b", 900, 0);
+    make("MYBBS.A", 900, 0);
+    make("OTHER.ZIP", 100, 0);
+    EXPECT_EQ(names({"MYBBS.*"}),
+              (std::vector<std::string>{"MYBBS.A", "mybbs.b", "MYBBS.MO1", "MYBBS.SU2"}));
+}
+
+TEST_F(FindFiles, OnlyRegularFilesAndLinksToThem) {
+    make("MYBBS.ZIP", 100, 0);
+    fs::create_directory("MYBBS.DIR");
+    fs::create_symlink("MYBBS.ZIP", "MYBBS.LNK");
+    fs::create_symlink("nowhere", "MYBBS.BAD");
+    // The link and its target are one file, found once.
+    EXPECT_EQ(names({"MYBBS.*"}).size(), 1u);
+    fs::remove("MYBBS.ZIP");
+    make("MYBBS.ZIP", 100, 0);
+    fs::remove("MYBBS.LNK");
+    make("real", 200, 0);
+    fs::create_symlink("real", "MYBBS.LNK");
+    EXPECT_EQ(names({"MYBBS.*"}), (std::vector<std::string>{"MYBBS.ZIP", "MYBBS.LNK"}));
+}
+
+TEST_F(FindFiles, SeveralSpecificationsKeepTheirDirectoriesAndTakeAFileOnce) {
+    fs::create_directory("in");
+    make("in/MYBBS.ZIP", 300, 0);
+    make("MYBBS.ARJ", 200, 0);
+    EXPECT_EQ(names({"in/MYBBS.ZIP", "MYBBS.ARJ", "in/MYBBS.*"}),
+              (std::vector<std::string>{"MYBBS.ARJ", "in/MYBBS.ZIP"}));
+    EXPECT_TRUE(names({"nothere/MYBBS.*"}).empty());
+}
+
+TEST_F(FindFiles, ListIsTakenWhenTheSearchStarts) {
+    make("MYBBS.1", 100, 0);
+    make("MYBBS.2", 200, 0);
+    platform::DirSearch search;
+    ASSERT_TRUE(platform::find_first(search, {"MYBBS.*"}));
+    fs::remove("MYBBS.2");
+    make("MYBBS.000", 50, 0);
+    std::vector<std::string> seen{platform::found(search).name};
+    while (platform::find_next(search)) seen.push_back(platform::found(search).name);
+    EXPECT_EQ(seen, (std::vector<std::string>{"MYBBS.1", "MYBBS.2"}));
+}
+
+TEST(RunProgram, GivesExitStatusSignalAndMissingProgram) {
+    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "exit 3"}, "", 60), 3);
+    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "kill -TERM $$"}, "", 60), 256 + 15);
+    EXPECT_EQ(platform::run_program("/nonexistent/program", {}, "", 60), -1);
+    EXPECT_EQ(platform::run_program("no-such-program-anywhere", {}, "", 60), -1);
+}
+
+TEST(RunProgram, StandardInputIsEmptyAndOutputCanBeCaptured) {
+    std::string output;
+    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "cat; echo done"}, "", 60,
+                                    platform::ChildOutput::capture, &output),
+              0);
+    EXPECT_EQ(output, "done\n");
+}
+
+TEST(RunProgram, ArgumentsReachTheChildUnchangedWithoutAShell) {
+    std::string output;
+    platform::run_program("/bin/echo", {"$HOME", "*", "a b"}, "", 60,
+                          platform::ChildOutput::capture, &output);
+    EXPECT_EQ(output, "$HOME * a b\n");
+}
+
+TEST(RunProgram, KillsAChildPastItsTimeLimit) {
+    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "exec sleep 30"}, "", 1), 256 + 9);
+}
+
+TEST_F(ScratchDir, RunProgramRunsInTheWorkDirectory) {
+    fs::create_directory("work");
+    std::string output;
+    platform::run_program("/bin/pwd", {}, "work", 60, platform::ChildOutput::capture, &output);
+    EXPECT_EQ(output, (dir_ / "work").string() + "\n");
+}
+
+TEST_F(ScratchDir, SearchPathLooksOnlyWherePathPoints) {
+    fs::create_directory("bin");
+    write("bin/tool", "#!/bin/sh\n");
+    fs::permissions("bin/tool", fs::perms::owner_all);
+    write("tool", "#!/bin/sh\n");
+    fs::permissions("tool", fs::perms::owner_all);
+    const std::string saved = getenv("PATH");
+    setenv("PATH", (dir_ / "bin").c_str(), 1);
+    EXPECT_EQ(platform::search_path("tool"), (dir_ / "bin" / "tool").string());
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(platform::search_path("tool"));
+    setenv("PATH", "/nonexistent::", 1);
+    EXPECT_EQ(platform::search_path("tool"), "./tool");
+    setenv("PATH", saved.c_str(), 1);
+}
+
+TEST_F(ScratchDir, FileStampPacksLocalTimeAndClampsOldDates) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    write("f", "x");
+    struct Case {
+        long seconds;
+        std::uint16_t time;
+        std::uint16_t date;
+    };
+    const Case cases[] = {
+        // 1997-01-31 23:59:58 UTC
+        {854755198, (23 << 11) | (59 << 5) | 29, ((1997 - 1980) << 9) | (1 << 5) | 31},
+        // 1997-02-01 00:00:01: seconds are kept in 2-second steps
+        {854755201, 0, ((1997 - 1980) << 9) | (2 << 5) | 1},
+        // 1970: before the DOS epoch
+        {0, 0, (1 << 5) | 1},
+    };
+    for (const Case& c : cases) {
+        const timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
+        const int handle = platform::open_file("f", platform::OpenMode::read_only, false);
+        platform::DosStamp stamp;
+        ASSERT_TRUE(platform::file_dos_stamp(handle, stamp));
+        platform::close_file(handle);
+        EXPECT_EQ(stamp.time, c.time) << c.seconds;
+        EXPECT_EQ(stamp.date, c.date) << c.seconds;
+    }
+}
+
+TEST_F(ScratchDir, OpenRefusesLinksUnlessAskedToFollow) {
+    write("target", "x");
+    fs::create_symlink("target", "link");
+    EXPECT_LT(platform::open_file("link", platform::OpenMode::read_only, false), 0);
+    const int handle = platform::open_file("link", platform::OpenMode::read_only, true);
+    EXPECT_GE(handle, 0);
+    platform::close_file(handle);
+    fs::create_directory("dir");
+    EXPECT_LT(platform::open_file("dir", platform::OpenMode::read_only, true), 0);
+}
+
+TEST(Keyboard, WithoutATerminalNoKeyWaits) {
+    // Test runners give no terminal; piped input is read byte by byte instead.
+    if (isatty(0)) GTEST_SKIP() << "standard input is a terminal";
+    EXPECT_FALSE(platform::key_waiting());
+}
+
+}  // namespace
