@@ -1,11 +1,10 @@
-#include "post/sort_by_date.h"
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 #include "merge/records.h"
+#include "post/sort_by_date.h"
 
 namespace post {
 
@@ -21,7 +20,8 @@ struct Token {
 
 // Splits like a delimiter-set tokenizer: skips delimiters, ends the token at
 // the next delimiter and consumes it; at the end of the text there is no token.
-Token next_token(std::span<const std::uint8_t> text, std::size_t& next, std::string_view delimiters) {
+Token next_token(std::span<const std::uint8_t> text, std::size_t& next,
+                 std::string_view delimiters) {
     auto is_delimiter = [&](std::uint8_t c) {
         return delimiters.find(static_cast<char>(c)) != std::string_view::npos;
     };
@@ -69,7 +69,8 @@ std::uint32_t date_key(std::span<const std::uint8_t> message_date) {
     // The field need not hold a NUL: the text ends at its first NUL or after 20 bytes.
     std::span<const std::uint8_t> text =
         message_date.first(std::min(message_date.size(), merge::k_fti_date_size));
-    text = text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
+    text =
+        text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
 
     std::size_t next = 0;
     const Token day_token = next_token(text, next, " ");

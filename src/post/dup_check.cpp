@@ -15,7 +15,7 @@
 namespace post {
 
 namespace {
-// One text at a time; longer texts are not checksummed at all.
+// Holds any text shorter than this; longer ones are not checksummed at all.
 constexpr std::size_t k_text_buffer_size = 0xC000;
 
 // The two progress figures: areas by MIX bytes (still counting the current
@@ -49,14 +49,14 @@ void set_duplicate_mark(int xti, std::uint64_t position) {
 // Checksums the area's texts in order and marks each one whose checksum an
 // earlier text of the area already had.
 void mark_area(const merge::MixRecord& area, int fti, int dat, int xti,
-               std::vector<std::uint8_t>& text, PairProgress& progress,
-               std::uint64_t remaining, std::uint64_t total) {
+               std::vector<std::uint8_t>& text, PairProgress& progress, std::uint64_t remaining,
+               std::uint64_t total) {
     const std::uint32_t count = area.message_count;
     std::vector<std::uint8_t> headers = run::checked_alloc(count * merge::k_fti_record_size);
     run::checked_seek(fti, area.header_offset, run::SeekOrigin::start);
     // Headers the file does not hold are not examined.
-    const std::size_t held = run::checked_read(fti, headers.data(), headers.size()) /
-                             merge::k_fti_record_size;
+    const std::size_t held =
+        run::checked_read(fti, headers.data(), headers.size()) / merge::k_fti_record_size;
     const std::uint64_t first_reader =
         std::uint64_t{area.header_offset} / merge::k_fti_record_size * merge::k_xti_record_size;
 
@@ -67,7 +67,8 @@ void mark_area(const merge::MixRecord& area, int fti, int dat, int xti,
             show_progress(progress, remaining, total, i, count);
             if (i >= held) continue;
             const std::span<const std::uint8_t> header(
-                headers.data() + std::size_t{i} * merge::k_fti_record_size, merge::k_fti_record_size);
+                headers.data() + std::size_t{i} * merge::k_fti_record_size,
+                merge::k_fti_record_size);
             const std::uint32_t length = run::get_le32(header, merge::k_fti_text_length_offset);
             // A text too long to checksum has no checksum: it is never marked
             // and never the earlier copy of another text.

@@ -1,8 +1,8 @@
-#include "post/dup_check.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+
+#include "post/dup_check.h"
 
 namespace post {
 
@@ -20,8 +20,9 @@ constexpr std::size_t k_tagline_window = 90;
 // The searches stop at the first NUL of the text, as string searches do.
 std::size_t search_limit(const std::uint8_t* buffer, std::size_t start, std::size_t end) {
     const void* nul = std::memchr(buffer + start, 0, end - start);
-    return nul == nullptr ? end
-                          : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - buffer);
+    return nul == nullptr
+               ? end
+               : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - buffer);
 }
 
 std::size_t find_marker(const std::uint8_t* buffer, std::size_t from, std::size_t limit,
@@ -69,7 +70,8 @@ std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
     if (cut != k_none) end = cut;
 
     cut = accept_marker(buffer, start, end, k_tear_marker, k_tear_window);
-    if (cut == k_none) cut = accept_marker(buffer, start, end, k_alternate_tear_marker, k_tear_window);
+    if (cut == k_none)
+        cut = accept_marker(buffer, start, end, k_alternate_tear_marker, k_tear_window);
     if (cut != k_none) end = cut;
 
     cut = accept_marker(buffer, start, end, k_tagline_marker, k_tagline_window);

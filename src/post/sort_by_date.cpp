@@ -43,8 +43,8 @@ void sort_area(const merge::MixRecord& area, int fti, int xti, PairProgress& pro
     run::checked_seek(fti, area.header_offset, run::SeekOrigin::start);
     // Only whole headers the file holds are sorted; the rest of the slots stay as they are.
     const std::size_t held = run::checked_read(fti, headers.data(), headers.size()) / header_size;
-    const auto first_reader = static_cast<long long>(std::uint64_t{area.header_offset} /
-                                                     header_size * reader_size);
+    const auto first_reader =
+        static_cast<long long>(std::uint64_t{area.header_offset} / header_size * reader_size);
     // A reader record the file lacks counts as 0 and is written with its header.
     std::vector<std::uint8_t> readers = run::checked_alloc(held * reader_size);
     if (xti >= 0) {

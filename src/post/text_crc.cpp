@@ -1,6 +1,6 @@
-#include "post/dup_check.h"
-
 #include <array>
+
+#include "post/dup_check.h"
 
 namespace post {
 

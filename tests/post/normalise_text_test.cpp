@@ -42,11 +42,19 @@ void check(const Case& c) {
 TEST(NormaliseText, HeadAndWhiteSpace) {
     const Case cases[] = {
         {"first byte dropped", "Xhello", "hello"},
-        {"bytes 0x00 to 0x20 dropped", std::string("Xa b\tc\r\nd\x01" "e\x00" "f\x7F\xFF", 14),
-         "abcde" "f\x7F\xFF"},
+        {"bytes 0x00 to 0x20 dropped",
+         std::string("Xa b\tc\r\nd\x01"
+                     "e\x00"
+                     "f\x7F\xFF",
+                     15),
+         "abcde"
+         "f\x7F\xFF"},
         {"control lines with CR LF and CR", "X\x01MSGID: 1\r\n\x01PID: 2\rbody text\r", "bodytext"},
         {"control line later stays, only 0x01 goes", "Xa\r\x01KLUDGE\r", "aKLUDGE"},
-        {"control line at byte 0 is the dropped first byte", "\x01" "ab\r", "ab\r" == std::string() ? "" : "ab"},
+        {"control line at byte 0 is the dropped first byte",
+         "\x01"
+         "ab\r",
+         "ab"},
         {"empty normalised text", "X \r\n\t  ", ""},
     };
     for (const Case& c : cases) check(c);
@@ -59,7 +67,11 @@ TEST(NormaliseText, ShortTextsAndControlLinesToTheEnd) {
         {"control line ending in CR at the end", "X\x01MSGID: 1\r", ""},
         {"control line ending in CR LF at the end", "X\x01MSGID: 1\r\n", ""},
         {"control line without CR reaching the end", "X\x01MSGID: 1", ""},
-        {"second control line without CR", "X\x01" "A\r\n\x01" "B", ""},
+        {"second control line without CR",
+         "X\x01"
+         "A\r\n\x01"
+         "B",
+         ""},
         {"lone 0x01 at the end", "X\x01", ""},
     };
     for (const Case& c : cases) check(c);
@@ -72,9 +84,10 @@ TEST(NormaliseText, OriginWindowOf160) {
         // and the rest of it counts.
         {"origin 160 before end", "Xbody" + origin + rep('A', 149), "body*Origin:" + rep('A', 149)},
         {"origin 159 before end", "Xbody" + origin + rep('A', 148), "body"},
-        {"two origins in window cut at the first", "Xbody" + origin + "one" + origin + "two", "body"},
-        {"far origin spoiled, near one cuts",
-         "Xa" + origin + rep('O', 150) + origin + "b", "a*Origin:" + rep('O', 150)},
+        {"two origins in window cut at the first", "Xbody" + origin + "one" + origin + "two",
+         "body"},
+        {"far origin spoiled, near one cuts", "Xa" + origin + rep('O', 150) + origin + "b",
+         "a*Origin:" + rep('O', 150)},
         {"what follows the origin is ignored", "Xbody\r" + origin + "Some BBS (1:2/3)\r", "body"},
         {"a NUL hides the markers behind it", std::string("Xbody\0", 6) + origin + "x",
          "body*Origin:x"},
@@ -92,12 +105,14 @@ TEST(NormaliseText, TearLineWindowOf60) {
          "body--" + rep('G', 57)},
         {"tear 59 before origin cut", "Xbody---" + rep('G', 56) + origin + "z", "body"},
         // Each search finds the next "---" of the run; all eight spoiled.
-        {"ten dashes wholly outside", "Xbody" + rep('-', 10) + rep('T', 57), "body--" + rep('T', 57)},
+        {"ten dashes wholly outside", "Xbody" + rep('-', 10) + rep('T', 57),
+         "body--" + rep('T', 57)},
         {"ten dashes reaching into window", "Xbody" + rep('-', 10) + rep('T', 56), "body"},
         {"tilde tear line", "Xbody\r~~~ tear\r", "body"},
         {"accepted --- wins over an earlier ~~~", "Xbody\r~~~x\r---y\r", "body~~~x"},
         {"accepted --- wins over a later ~~~", "Xbody\r---y\r~~~x\r", "body"},
-        {"far --- spoiled, then ~~~ accepted", "Xa---" + rep('C', 70) + "~~~z", "a--" + rep('C', 70)},
+        {"far --- spoiled, then ~~~ accepted", "Xa---" + rep('C', 70) + "~~~z",
+         "a--" + rep('C', 70)},
         {"~~~ 60 before end spoiled", "Xa~~~" + rep('C', 57), "a~~" + rep('C', 57)},
     };
     for (const Case& c : cases) check(c);
