@@ -107,9 +107,8 @@ void append_package_mix() {
         for (std::size_t at = 0; at < n; at += k_mix_record_size) {
             show_read_progress(progress, remaining - at);
             if (n - at < k_mix_record_size) break;
-            MixRecord record = decode_mix(
-                std::span<const std::uint8_t, k_mix_record_size>(block.data() + at,
-                                                                 k_mix_record_size));
+            MixRecord record = decode_mix(std::span<const std::uint8_t, k_mix_record_size>(
+                block.data() + at, k_mix_record_size));
             if (!clip_to_fti(record, fti_length)) continue;
             const auto by_text = list.by_text.find(area_number_text(record.area_number));
             if (by_text == list.by_text.end()) continue;
@@ -191,8 +190,8 @@ void append_new_files() {
         run::log_and_print("NewFiles.BW does not exist, skip\n");
         return;
     }
-    copy_file_onto(source, run::merge_path(run::k_dest_dir, run::k_new_files_name, ""),
-                   1, "NewFiles is Copied\n");
+    copy_file_onto(source, run::merge_path(run::k_dest_dir, run::k_new_files_name, ""), 1,
+                   "NewFiles is Copied\n");
 }
 
 }  // namespace merge

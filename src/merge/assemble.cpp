@@ -33,19 +33,24 @@ void assemble_merged_packet() {
     const bool with_xti = state.switches.X != 0;
     const int in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
     const int in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
-    OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate), {}};
-    OutBuffer mix{run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate), {}};
-    OutBuffer fti{run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::create_truncate), {}};
+    OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
+                  {}};
+    OutBuffer mix{run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate),
+                  {}};
+    OutBuffer fti{run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::create_truncate),
+                  {}};
     int in_xti = -1;
     OutBuffer xti;
     if (with_xti) {
         in_xti = run::checked_open(run::intermediate_file("XTI"), run::OpenMode::read_only);
-        xti.handle = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::create_truncate);
+        xti.handle =
+            run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::create_truncate);
     }
     put_bytes(inf, state.inf_header);
 
     const std::uint32_t entries = state.mix_entry_count;
-    std::vector<std::uint8_t> records = run::checked_alloc(std::size_t{entries} * k_mix_record_size);
+    std::vector<std::uint8_t> records =
+        run::checked_alloc(std::size_t{entries} * k_mix_record_size);
     run::checked_read(in_mix, records.data(), records.size());
 
     // Table entries bucketed by area in one pass, each bucket in table order:
@@ -83,9 +88,10 @@ void assemble_merged_packet() {
             copy_range(in_fti, record.header_offset, count * k_fti_record_size, fti);
             fti_length += count * k_fti_record_size;
             if (with_xti) {
-                copy_range(in_xti, std::uint64_t{record.header_offset} / k_fti_record_size *
-                                       k_xti_record_size,
-                           count * k_xti_record_size, xti);
+                copy_range(
+                    in_xti,
+                    std::uint64_t{record.header_offset} / k_fti_record_size * k_xti_record_size,
+                    count * k_xti_record_size, xti);
             }
         }
         show_figures_to(100);

@@ -34,7 +34,8 @@ void flush_out(OutBuffer& out) {
 
 void copy_range(int source, std::uint64_t offset, std::uint64_t length, OutBuffer& out) {
     constexpr std::size_t k_piece = 1u << 18;
-    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, k_piece)));
+    std::vector<std::uint8_t> piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, k_piece)));
     run::checked_seek(source, static_cast<long long>(offset), run::SeekOrigin::start);
     bool at_end = false;
     while (length != 0) {
@@ -64,8 +65,8 @@ void copy_chunks(int source, int destination, std::uint64_t length) {
     }
 }
 
-void copy_file_onto(const std::string& source, const std::string& destination,
-                    std::uint64_t unit, const char* message) {
+void copy_file_onto(const std::string& source, const std::string& destination, std::uint64_t unit,
+                    const char* message) {
     const int in = run::checked_open(source, run::OpenMode::read_only);
     const int out = run::checked_open(destination, run::OpenMode::append_create);
     copy_chunks(in, out, run::file_length(in) / unit * unit);

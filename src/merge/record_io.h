@@ -28,6 +28,7 @@ struct OutBuffer {
     int handle = -1;
     std::vector<std::uint8_t> bytes;
 };
+// Gathers bytes, writing them out once enough have come together.
 void put_bytes(OutBuffer& out, std::span<const std::uint8_t> data);
 // Writes what is gathered (also called once at the end).
 void flush_out(OutBuffer& out);
@@ -43,8 +44,8 @@ void copy_chunks(int source, int destination, std::uint64_t length);
 
 // Opens source and destination (appending), copies the source's whole units
 // of `unit` bytes as copy_chunks does, closes both and logs and prints `message`.
-void copy_file_onto(const std::string& source, const std::string& destination,
-                    std::uint64_t unit, const char* message);
+void copy_file_onto(const std::string& source, const std::string& destination, std::uint64_t unit,
+                    const char* message);
 
 // Cuts a MIX record's messages down to those lying wholly inside the first
 // `fti_length` bytes of its FTI; false when none is left.

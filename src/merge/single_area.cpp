@@ -1,10 +1,9 @@
-#include "merge/assemble.h"
-
 #include <algorithm>
 #include <span>
 #include <vector>
 
 #include "merge/append.h"
+#include "merge/assemble.h"
 #include "merge/record_io.h"
 #include "merge/records.h"
 #include "run/checked_io.h"
@@ -25,12 +24,13 @@ void copy_area_record(const MixRecord& record, int fti, int dat, int xti, OutBuf
     run::RunState& state = run::g_run;
     run::checked_seek(fti, record.header_offset, run::SeekOrigin::start);
     if (out_xti != nullptr) {
-        run::checked_seek(xti,
-                          static_cast<long long>(record.header_offset / k_fti_record_size *
-                                                 k_xti_record_size),
-                          run::SeekOrigin::start);
+        run::checked_seek(
+            xti,
+            static_cast<long long>(record.header_offset / k_fti_record_size * k_xti_record_size),
+            run::SeekOrigin::start);
     }
-    std::vector<std::uint8_t> headers = run::checked_alloc(record.message_count * k_fti_record_size);
+    std::vector<std::uint8_t> headers =
+        run::checked_alloc(record.message_count * k_fti_record_size);
     const std::size_t got = run::checked_read(fti, headers.data(), headers.size());
     std::vector<std::uint8_t> marks;
     if (out_xti != nullptr) {
@@ -117,7 +117,8 @@ void copy_single_area() {
 
 void finish_single_area() {
     run::RunState& state = run::g_run;
-    OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate), {}};
+    OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
+                  {}};
     const int mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate);
     put_bytes(inf, state.inf_header);
     for (const auto& [key, node] : state.area_list.nodes) put_bytes(inf, node.area);
