@@ -1,0 +1,148 @@
+// Measures a whole mgx run (unpack, merge, /D, /S, pack) on synthetic packages
+// at two sizes ten times apart, and prints the time per message of each. A
+// merge whose cost grows linearly shows about the same figure at both sizes.
+//
+//   merge_bench [runs]        (default 5 runs per size; the median is shown)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "merge/records.h"
+#include "run/byte_order.h"
+#include "run/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Size {
+    int packages;
+    int areas;
+    int messages;  // over all packages
+};
+
+void put_text(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text) {
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One package: every area listed, its share of the messages spread over the areas.
+void write_package(const fs::path& dir, const Size& size, int package, std::uint32_t seed) {
+    const fs::path files = dir / ("p" + std::to_string(package));
+    fs::create_directories(files);
+    std::vector<std::uint8_t> inf(merge::k_inf_header_size);
+    inf[0] = 3;
+    put_text(inf, merge::k_inf_login_name_offset, "Bench User");
+    for (int a = 0; a < size.areas; ++a) {
+        std::vector<std::uint8_t> area(merge::k_inf_area_size);
+        put_text(area, 0, std::to_string(a + 1));
+        put_text(area, 6, "AREA" + std::to_string(a + 1));
+        put_text(area, 27, "Synthetic area " + std::to_string(a + 1));
+        inf.insert(inf.end(), area.begin(), area.end());
+    }
+    const int per_package = size.messages / size.packages;
+    std::vector<std::uint8_t> mix, fti, dat;
+    static const char* const k_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int a = 0; a < size.areas; ++a) {
+        const int count = per_package / size.areas + (a < per_package % size.areas ? 1 : 0);
+        if (count == 0) continue;
+        merge::MixRecord record;
+        const std::string number = std::to_string(a + 1);
+        std::copy(number.begin(), number.end(), record.area_number.begin());
+        record.message_count = static_cast<std::uint16_t>(count);
+        record.header_offset = static_cast<std::uint32_t>(fti.size());
+        const auto bytes = merge::encode_mix(record);
+        mix.insert(mix.end(), bytes.begin(), bytes.end());
+        for (int m = 0; m < count; ++m) {
+            seed = seed * 1103515245u + 12345u;
+            // Every fifth message repeats an earlier text, so /D has work.
+            const unsigned text_id = (m % 5 == 4) ? static_cast<unsigned>(m - 4) : seed % 100000u;
+            const std::string text = " Message " + std::to_string(text_id) +
+                                     " of a synthetic area.\rSome body text for the merge.\r"
+                                     "--- bench\r * Origin: Bench BBS (1:2/3)\r";
+            merge::FtiRecord header{};
+            std::copy_n("Sender", 6, header.begin());
+            std::copy_n("Bench User", 10, header.begin() + merge::k_fti_to_name_offset);
+            char date[32];
+            std::snprintf(date, sizeof date, "%02u %s %02u  %02u:%02u:%02u", 1 + seed % 28,
+                          k_months[(seed >> 5) % 12], 94 + (seed >> 9) % 6, (seed >> 12) % 24,
+                          (seed >> 17) % 60, (seed >> 23) % 60);
+            std::copy_n(date, std::char_traits<char>::length(date),
+                        header.begin() + merge::k_fti_date_offset);
+            run::put_le32(header, merge::k_fti_text_offset_offset, static_cast<std::uint32_t>(dat.size()));
+            run::put_le32(header, merge::k_fti_text_length_offset, static_cast<std::uint32_t>(text.size()));
+            fti.insert(fti.end(), header.begin(), header.end());
+            dat.insert(dat.end(), text.begin(), text.end());
+        }
+    }
+    write_file(files / "BENCH.INF", inf);
+    write_file(files / "BENCH.MIX", mix);
+    write_file(files / "BENCH.FTI", fti);
+    write_file(files / "BENCH.DAT", dat);
+    const std::string archive = (dir / ("BENCH.P" + std::to_string(package))).string();
+    std::vector<std::string> args = {"-0", "-q", "-j", "-X", archive};
+    for (const char* name : {"BENCH.INF", "BENCH.MIX", "BENCH.FTI", "BENCH.DAT"}) {
+        args.push_back((files / name).string());
+    }
+    platform::run_program("zip", args, "", 600, platform::ChildOutput::discard);
+    fs::remove_all(files);
+}
+
+double median_seconds(const fs::path& packages, int runs) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const fs::path work = packages / "run";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        for (const auto& entry : fs::directory_iterator(packages)) {
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), work / entry.path().filename());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const int status = platform::run_program(MGX_BINARY, {"/D", "/S", "BENCH.*"}, work.string(),
+                                                 3600, platform::ChildOutput::discard);
+        const auto end = std::chrono::steady_clock::now();
+        if (status != 0) {
+            std::fprintf(stderr, "mgx ended with %d\n", status);
+            std::exit(1);
+        }
+        times.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const Size sizes[] = {{4, 50, 20000}, {4, 500, 200000}};
+    const fs::path root = fs::temp_directory_path() / "mgx-bench";
+    double per_message[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+        const Size& size = sizes[s];
+        const fs::path dir = root / std::to_string(s);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int p = 0; p < size.packages; ++p) {
+            write_package(dir, size, p, 17u + static_cast<std::uint32_t>(p));
+        }
+        const double seconds = median_seconds(dir, runs);
+        per_message[s] = seconds / size.messages * 1e6;
+        std::printf("%d packages, %d areas, %d messages: median %.3f s, %.2f us per message\n",
+                    size.packages, size.areas, size.messages, seconds, per_message[s]);
+        fs::remove_all(dir);
+    }
+    std::printf("per-message ratio, large / small: %.2f\n", per_message[1] / per_message[0]);
+    return 0;
+}
