@@ -1,6 +1,7 @@
 #include "run/checked_io.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "run/log.h"
 
@@ -51,7 +52,7 @@ void close_file(int handle) { platform::close_file(handle); }
 std::vector<std::uint8_t> checked_alloc(std::size_t size) {
     try {
         return std::vector<std::uint8_t>(size);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // bad_alloc, or length_error past the address space
         log_and_print(format("\nFree memory = %llu, Request = %llu\n",
                              static_cast<unsigned long long>(platform::available_memory()),
                              static_cast<unsigned long long>(size)));

@@ -1,0 +1,469 @@
+// Writes the example packages: three days of Blue Wave mail from one BBS
+// (packet ID DEMOBBS), packed with the archivers a door would use, so that a
+// new user can watch MGX merge them. Usage: make_examples <directory>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "merge/records.h"
+#include "run/byte_order.h"
+#include "run/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* k_packet_id = "DEMOBBS";
+constexpr const char* k_login_name = "Kim Reader";
+constexpr const char* k_alias_name = "Moonbeam";
+
+// INF header fields that MGX carries unchanged but a reader shows or checks.
+constexpr std::size_t k_inf_version_offset = 0;
+constexpr std::size_t k_inf_zone_offset = 184;
+constexpr std::size_t k_inf_sysop_offset = 192;
+constexpr std::size_t k_inf_sysop_size = 41;
+constexpr std::size_t k_inf_system_name_offset = 235;
+constexpr std::size_t k_inf_system_name_size = 65;
+constexpr std::size_t k_inf_header_len_offset = 976;
+constexpr std::size_t k_inf_uses_upl_offset = 984;
+constexpr std::size_t k_inf_packet_id_offset = 987;
+constexpr std::size_t k_inf_packet_id_size = 9;
+
+// The 74 bytes behind an area number: echo tag, title, flags, network type.
+constexpr std::size_t k_area_echotag_offset = 6;
+constexpr std::size_t k_area_echotag_size = 21;
+constexpr std::size_t k_area_title_offset = 27;
+constexpr std::size_t k_area_title_size = 50;
+constexpr std::size_t k_area_flags_offset = 77;
+static_assert(k_area_title_offset + k_area_title_size == k_area_flags_offset);
+
+constexpr std::uint16_t k_area_scanning = 0x0001;
+constexpr std::uint16_t k_area_echo = 0x0008;
+constexpr std::uint16_t k_area_netmail = 0x0010;
+constexpr std::uint16_t k_area_post = 0x0020;
+
+// FTI fields besides those MGX itself reads.
+constexpr std::size_t k_fti_from_offset = 0;
+constexpr std::size_t k_fti_subject_offset = 72;
+constexpr std::size_t k_fti_subject_size = 72;
+constexpr std::size_t k_fti_msgnum_offset = 164;
+constexpr std::size_t k_fti_replyto_offset = 166;
+constexpr std::size_t k_fti_flags_offset = 178;
+constexpr std::size_t k_fti_orig_zone_offset = 180;
+static_assert(k_fti_subject_offset + k_fti_subject_size == merge::k_fti_date_offset);
+
+constexpr std::uint16_t k_fti_private = 0x0001;
+constexpr std::uint8_t k_xti_read = 0x01;
+constexpr std::uint8_t k_xti_replied = 0x02;
+constexpr std::uint8_t k_xti_mark_reply = 0x02;
+
+enum class Packer { zip, arj, lha };
+
+struct Area {
+    std::string number;
+    std::string echotag;
+    std::string title;
+    std::uint16_t flags = 0;
+};
+
+struct Message {
+    std::string area;
+    std::uint16_t msgnum = 0;
+    std::uint16_t replyto = 0;
+    std::string from;
+    std::string to;
+    std::string subject;
+    std::string date;  // Fido form "DD Mon YY  HH:MM:SS"
+    std::vector<std::string> kludges;  // without the leading ^A
+    std::vector<std::string> body;
+    std::string tagline;  // empty for none
+    std::string tear;
+    std::string origin;  // empty for local mail
+    std::uint16_t flags = 0;
+    std::uint16_t orig_zone = 0, orig_net = 0, orig_node = 0;
+    std::uint8_t xti_flags = 0;  // read state kept by the reader, when the package has an XTI
+    std::uint8_t xti_marks = 0;
+};
+
+struct Package {
+    std::string extension;
+    Packer packer = Packer::zip;
+    std::chrono::sys_seconds stamp;  // the door's packing time, oldest package first
+    std::vector<Area> areas;
+    std::vector<Message> messages;  // in area order, as the door scanned them
+    bool has_xti = false;
+    std::string new_files;  // empty for none
+};
+
+void put_text(Bytes& bytes, std::size_t offset, std::size_t size, const std::string& text) {
+    for (std::size_t i = 0; i < text.size() && i + 1 < size; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
+}
+
+std::chrono::sys_seconds at(int day, int hour, int minute) {
+    using namespace std::chrono;
+    return sys_days{year{1996} / March / day} + hours{hour} + minutes{minute};
+}
+
+bool addressed_to_user(const Message& message) {
+    return message.to == k_login_name || message.to == k_alias_name;
+}
+
+std::string message_text(const Message& message) {
+    std::string text = " ";
+    for (const std::string& line : message.kludges) text += "\x01" + line + "\r";
+    for (const std::string& line : message.body) text += line + "\r";
+    if (!message.tagline.empty()) text += "\r... " + message.tagline + "\r";
+    text += "--- " + message.tear + "\r";
+    if (!message.origin.empty()) text += " * Origin: " + message.origin + "\r";
+    return text;
+}
+
+Bytes make_inf(const Package& package) {
+    Bytes inf(merge::k_inf_header_size, 0);
+    inf[k_inf_version_offset] = 3;
+    put_text(inf, merge::k_inf_login_name_offset, merge::k_inf_name_size, k_login_name);
+    put_text(inf, merge::k_inf_alias_name_offset, merge::k_inf_name_size, k_alias_name);
+    run::put_le16(inf, k_inf_zone_offset, 1);
+    run::put_le16(inf, k_inf_zone_offset + 2, 234);
+    run::put_le16(inf, k_inf_zone_offset + 4, 5);
+    put_text(inf, k_inf_sysop_offset, k_inf_sysop_size, "Pat Sysop");
+    put_text(inf, k_inf_system_name_offset, k_inf_system_name_size, "Demo Valley BBS");
+    run::put_le16(inf, k_inf_header_len_offset, merge::k_inf_header_size);
+    run::put_le16(inf, k_inf_header_len_offset + 2, merge::k_inf_area_size);
+    run::put_le16(inf, k_inf_header_len_offset + 4, merge::k_mix_record_size);
+    run::put_le16(inf, k_inf_header_len_offset + 6, merge::k_fti_record_size);
+    inf[k_inf_uses_upl_offset] = 1;
+    put_text(inf, k_inf_packet_id_offset, k_inf_packet_id_size, k_packet_id);
+
+    for (const Area& area : package.areas) {
+        Bytes record(merge::k_inf_area_size, 0);
+        put_text(record, 0, merge::k_area_number_size, area.number);
+        put_text(record, k_area_echotag_offset, k_area_echotag_size, area.echotag);
+        put_text(record, k_area_title_offset, k_area_title_size, area.title);
+        run::put_le16(record, k_area_flags_offset, area.flags);
+        inf.insert(inf.end(), record.begin(), record.end());
+    }
+    return inf;
+}
+
+struct PacketFiles {
+    Bytes inf, mix, fti, dat, xti;
+};
+
+PacketFiles make_packet(const Package& package) {
+    PacketFiles files;
+    files.inf = make_inf(package);
+    for (const Area& area : package.areas) {
+        merge::MixRecord mix;
+        for (std::size_t i = 0; i < area.number.size(); ++i)
+            mix.area_number[i] = static_cast<std::uint8_t>(area.number[i]);
+        mix.header_offset = static_cast<std::uint32_t>(files.fti.size());
+        for (const Message& message : package.messages) {
+            if (message.area != area.number) continue;
+            const std::string text = message_text(message);
+            Bytes fields(merge::k_fti_record_size, 0);
+            put_text(fields, k_fti_from_offset, merge::k_fti_name_size, message.from);
+            put_text(fields, merge::k_fti_to_name_offset, merge::k_fti_name_size, message.to);
+            put_text(fields, k_fti_subject_offset, k_fti_subject_size, message.subject);
+            put_text(fields, merge::k_fti_date_offset, merge::k_fti_date_size, message.date);
+            run::put_le16(fields, k_fti_msgnum_offset, message.msgnum);
+            run::put_le16(fields, k_fti_replyto_offset, message.replyto);
+            run::put_le32(fields, merge::k_fti_text_offset_offset,
+                          static_cast<std::uint32_t>(files.dat.size()));
+            run::put_le32(fields, merge::k_fti_text_length_offset,
+                          static_cast<std::uint32_t>(text.size()));
+            run::put_le16(fields, k_fti_flags_offset, message.flags);
+            run::put_le16(fields, k_fti_orig_zone_offset, message.orig_zone);
+            run::put_le16(fields, k_fti_orig_zone_offset + 2, message.orig_net);
+            run::put_le16(fields, k_fti_orig_zone_offset + 4, message.orig_node);
+            files.fti.insert(files.fti.end(), fields.begin(), fields.end());
+            files.dat.insert(files.dat.end(), text.begin(), text.end());
+
+            const bool personal = addressed_to_user(message);
+            ++mix.message_count;
+            if (personal) ++mix.personal_count;
+            files.xti.push_back(static_cast<std::uint8_t>(
+                message.xti_flags | (personal ? merge::k_xti_personal_flag : 0)));
+            files.xti.push_back(message.xti_marks);
+        }
+        // A door writes MIX records only for the areas it found mail in.
+        if (mix.message_count == 0) continue;
+        const auto record = merge::encode_mix(mix);
+        files.mix.insert(files.mix.end(), record.begin(), record.end());
+    }
+    if (!package.has_xti) files.xti.clear();
+    return files;
+}
+
+bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+void set_stamp(const fs::path& path, std::chrono::sys_seconds stamp) {
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(stamp));
+}
+
+// Packs the files of `stage` into `archive` the way each door's archiver is
+// called; jlha stores names relative to its working directory, so every
+// archiver runs inside the stage.
+bool pack(const Package& package, const fs::path& stage, const std::vector<std::string>& names,
+          const fs::path& archive) {
+    std::string program;
+    std::vector<std::string> args;
+    switch (package.packer) {
+        case Packer::zip:
+            program = "zip";
+            args = {"-q", "-X", "-9", archive.string()};
+            break;
+        case Packer::arj:
+            program = "arj";
+            args = {"a", "-e", "-y", "-i", "-2d", archive.string()};
+            break;
+        case Packer::lha:
+            program = "jlha";
+            args = {"c1o7q", archive.string()};
+            break;
+    }
+    args.insert(args.end(), names.begin(), names.end());
+    const int status =
+        platform::run_program(program, args, stage.string(), 60, platform::ChildOutput::discard);
+    if (status != 0) {
+        std::cerr << "make_examples: " << program << " ended with status " << status << "\n";
+        return false;
+    }
+    // jlha reports success even when it wrote nothing.
+    if (!fs::is_regular_file(archive) || fs::file_size(archive) == 0) {
+        std::cerr << "make_examples: " << program << " wrote no " << archive.string() << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool write_package(const Package& package, const fs::path& directory) {
+    const fs::path stage = directory / (std::string(".stage-") + package.extension);
+    fs::remove_all(stage);
+    fs::create_directories(stage);
+    const PacketFiles files = make_packet(package);
+
+    std::vector<std::pair<std::string, const Bytes*>> members = {
+        {std::string(k_packet_id) + ".INF", &files.inf},
+        {std::string(k_packet_id) + ".MIX", &files.mix},
+        {std::string(k_packet_id) + ".FTI", &files.fti},
+        {std::string(k_packet_id) + ".DAT", &files.dat},
+    };
+    if (package.has_xti) members.push_back({std::string(k_packet_id) + ".XTI", &files.xti});
+    const Bytes new_files(package.new_files.begin(), package.new_files.end());
+    if (!package.new_files.empty()) members.push_back({"NewFiles.BW", &new_files});
+
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : members) {
+        if (!write_file(stage / name, *bytes)) {
+            std::cerr << "make_examples: cannot write " << (stage / name).string() << "\n";
+            return false;
+        }
+        // The INF's time decides which package's area descriptions win.
+        set_stamp(stage / name, package.stamp);
+        names.push_back(name);
+    }
+
+    const fs::path archive =
+        fs::absolute(directory / (std::string(k_packet_id) + "." + package.extension));
+    fs::remove(archive);
+    const bool packed = pack(package, stage, names, archive);
+    fs::remove_all(stage);
+    if (!packed) return false;
+    set_stamp(archive, package.stamp + std::chrono::minutes{1});
+    std::cout << archive.filename().string() << ": " << package.messages.size() << " messages in "
+              << files.mix.size() / merge::k_mix_record_size << " of " << package.areas.size()
+              << " areas"
+              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW")
+              << "\n";
+    return true;
+}
+
+const Area k_netmail{"0", "NETMAIL", "Fidonet Netmail",
+                     k_area_scanning | k_area_echo | k_area_netmail | k_area_post};
+const Area k_local{"1", "LOCAL", "Local Chit-Chat", k_area_scanning | k_area_post};
+const Area k_bluewave{"12", "BLUEWAVE", "Blue Wave Offline Mail Support",
+                      k_area_scanning | k_area_echo | k_area_post};
+const Area k_modems{"20", "MODEMS", "Modems & High-Speed Comms",
+                    k_area_scanning | k_area_echo | k_area_post};
+const Area k_modems_renamed{"20", "MODEMS", "Modems, Comms & Telnet BBSing",
+                            k_area_scanning | k_area_echo | k_area_post};
+const Area k_retro{"33", "RETRO", "Retro Computing & Classic PCs",
+                   k_area_scanning | k_area_echo | k_area_post};
+
+// The message that the hub sends twice: once on Monday, once more on Tuesday
+// after a rescan, with new kludge lines but the same text.
+Message taglines_message(std::vector<std::string> kludges, std::uint16_t msgnum) {
+    return Message{"12", msgnum, 0, "George Lindqvist", "All", "Taglines file format",
+                   "03 Mar 96  11:02:44", std::move(kludges),
+                   {"Hi all,", "",
+                    "Is the tagline file in Blue Wave just plain text, one tagline",
+                    "per line? I have 2,000 of them in an old QWK reader's file and",
+                    "would like to bring them across without retyping.", "",
+                    "George"},
+                   "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
+                   "Northern Lights BBS (1:234/40)"};
+}
+
+std::vector<Package> example_packages() {
+    Package monday;
+    monday.extension = "MO1";
+    monday.packer = Packer::lha;
+    monday.stamp = at(4, 7, 2);
+    monday.areas = {k_netmail, k_local, k_bluewave, k_modems};
+    monday.messages = {
+        {"1", 101, 0, "Pat Sysop", "All", "Welcome to the new message bases", "03 Mar 96  21:14:00",
+         {"PID: Blue Wave/DOS v2.30"},
+         {"The new message base layout is live. Local chat is area 1, the",
+          "Blue Wave support echo is area 12 and the modem echo is 20.",
+          "Please keep Netmail short; it goes out over long distance."},
+         "", "Blue Wave/DOS v2.30", ""},
+        {"1", 102, 0, "Dale Hollis", "Kim Reader", "Saturday meet-up", "02 Mar 96  18:40:12",
+         {"PID: Blue Wave/DOS v2.30"},
+         {"Kim,", "", "Are you coming to the user meeting on Saturday? Bring the",
+          "spare 14.4 if you still have it, Sam wants to try it.", "", "Dale"},
+         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30", ""},
+        {"12", 2210, 0, "Rita Okafor", "All", "Packet size limits", "01 Mar 96  09:15:30",
+         {"MSGID: 1:234/12 31a90c44", "PID: OFFLINE 1.58"},
+         {"Does anybody know the largest packet the door will build? Mine",
+          "stopped at about 600 KB last night and the rest waited for the",
+          "next call."},
+         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)"},
+        taglines_message({"MSGID: 1:234/40 31c5e901", "PID: GoldED 2.50"}, 2211),
+        {"12", 2212, 2208, "Sam Ferreira", "Kim Reader", "Re: Reader crashes on big packets",
+         "29 Feb 96  22:10:05", {"MSGID: 1:234/77 0b1f2e3d", "REPLY: 1:234/5 5e7d2a10", "PID: FreeMail 1.09"},
+         {" KR> The reader locks up when the packet has more than 3000", " KR> messages.", "",
+          "Try the /M switch and give it more memory; it happened to me", "with 512 KB free."},
+         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "The Modem Shack (1:234/77)"},
+        {"20", 870, 0, "Dale Hollis", "All", "V.34 at last", "02 Mar 96  20:20:20",
+         {"MSGID: 1:234/5 6d0e7f11", "PID: Blue Wave/DOS v2.30"},
+         {"The new V.34 modem arrived. 28,800 connect to the board on the",
+          "first try; mail packets come down in a third of the time."},
+         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)"},
+    };
+    monday.new_files =
+        "New files on Demo Valley BBS since 01 Mar 96\r\n"
+        "\r\n"
+        "Area 3 - Offline Mail Readers\r\n"
+        "BWAVE230.ZIP   612,884  03-02-96  Blue Wave/DOS 2.30 offline mail reader\r\n"
+        "BWTAGS.ZIP      41,201  03-03-96  2,000 taglines for Blue Wave\r\n";
+
+    Package tuesday;
+    tuesday.extension = "TU2";
+    tuesday.packer = Packer::arj;
+    tuesday.stamp = at(5, 7, 5);
+    tuesday.has_xti = true;
+    tuesday.areas = {k_netmail, k_local, k_bluewave, k_modems, k_retro};
+    tuesday.messages = {
+        {"0", 14, 0, "Pat Sysop", "Kim Reader", "Your upload credit", "04 Mar 96  23:50:00",
+         {"INTL 1:234/5 1:234/5", "MSGID: 1:234/5 6d0e7f20", "PID: Blue Wave/DOS v2.30"},
+         {"Kim,", "", "Thanks for the uploads this week. Your download credit is now",
+          "2 MB a day; netmail credit is 50 messages.", "", "Pat"},
+         "", "Blue Wave/DOS v2.30", "", k_fti_private, 1, 234, 5, k_xti_read, 0},
+        {"12", 2213, 2210, "Kim Reader", "Rita Okafor", "Re: Packet size limits",
+         "04 Mar 96  19:45:10", {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
+         {" RO> Does anybody know the largest packet the door will build?", "",
+          "It is set in the door's configuration, 500 KB here unless you ask",
+          "Pat for more."},
+         "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)", 0, 0, 0, 0, k_xti_read, 0},
+        taglines_message({"MSGID: 1:234/40 7a10ee02", "PID: GoldED 2.50", "TID: FastEcho 1.45"},
+                         2214),
+        {"12", 2215, 2213, "Rita Okafor", "Kim Reader", "Re: Packet size limits",
+         "05 Mar 96  06:01:00", {"MSGID: 1:234/12 31a90c77", "REPLY: 1:234/5.3 2c44d019", "PID: OFFLINE 1.58"},
+         {" KR> It is set in the door's configuration, 500 KB here", "",
+          "Thanks Kim, I have asked Pat to raise it."},
+         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)", 0, 0, 0, 0, 0, k_xti_mark_reply},
+        {"20", 871, 870, "Rita Okafor", "Dale Hollis", "Re: V.34 at last", "04 Mar 96  12:00:00",
+         {"MSGID: 1:234/12 31a90c60", "REPLY: 1:234/5 6d0e7f11", "PID: OFFLINE 1.58"},
+         {" DH> 28,800 connect to the board on the first try", "",
+          "Lucky you. Mine falls back to 21,600 whenever it rains."},
+         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)", 0, 0, 0, 0, k_xti_read | k_xti_replied, 0},
+        {"33", 55, 0, "Sam Ferreira", "Moonbeam", "Your XT restoration", "04 Mar 96  16:20:00",
+         {"MSGID: 1:234/77 0b1f2e90", "PID: FreeMail 1.09"},
+         {"Moonbeam,", "", "I found a spare 8088 motherboard in the garage, yours if the",
+          "XT still needs one. It has the 640 KB upgrade."},
+         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "The Modem Shack (1:234/77)"},
+        {"33", 54, 0, "George Lindqvist", "All", "Found a box of 5.25 disks", "03 Mar 96  14:00:00",
+         {"MSGID: 1:234/40 31c5e9a0", "PID: GoldED 2.50"},
+         {"Cleaning the attic I found forty 360 KB disks, most of them still",
+          "readable. Mostly shareware games from 1988. Anybody interested?"},
+         "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
+         "Northern Lights BBS (1:234/40)"},
+    };
+
+    Package wednesday;
+    wednesday.extension = "WE3";
+    wednesday.packer = Packer::zip;
+    wednesday.stamp = at(6, 7, 1);
+    wednesday.areas = {k_netmail, k_local, k_bluewave, k_modems_renamed, k_retro};
+    wednesday.messages = {
+        {"1", 103, 0, "Pat Sysop", "All", "Board down Thursday night", "05 Mar 96  22:00:00",
+         {"PID: Blue Wave/DOS v2.30"},
+         {"The board will be down Thursday from 23:00 for a hard disk",
+          "upgrade. Mail that arrives meanwhile waits at the hub."},
+         "", "Blue Wave/DOS v2.30", ""},
+        {"20", 873, 0, "Sam Ferreira", "All", "Telnet BBSing is here", "05 Mar 96  20:00:00",
+         {"MSGID: 1:234/77 0b1f2ea1", "PID: FreeMail 1.09"},
+         {"Pat says the board will take telnet calls next month, so the",
+          "echo gets a wider name. Modem talk stays welcome, of course."},
+         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "The Modem Shack (1:234/77)"},
+        {"20", 872, 871, "Dale Hollis", "Kim Reader", "Re: V.34 at last", "04 Mar 96  21:30:00",
+         {"MSGID: 1:234/5 6d0e7f31", "REPLY: 1:234/12 31a90c60", "PID: Blue Wave/DOS v2.30"},
+         {"Kim, you asked about the init string: AT&F&C1&D2S95=47 works", "for me with this one."},
+         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)"},
+        {"33", 56, 55, "Kim Reader", "Sam Ferreira", "Re: Your XT restoration",
+         "05 Mar 96  08:00:00", {"MSGID: 1:234/5.3 2c44d0a2", "REPLY: 1:234/77 0b1f2e90", "PID: Blue Wave/DOS v2.30"},
+         {" SF> I found a spare 8088 motherboard in the garage", "",
+          "Yes please! I will pick it up at the meeting on Saturday."},
+         "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)"},
+    };
+    wednesday.new_files =
+        "New files on Demo Valley BBS since 05 Mar 96\r\n"
+        "\r\n"
+        "Area 7 - Communications\r\n"
+        "TERMINAT.ZIP   402,118  03-05-96  Terminate 4.00 terminal program\r\n";
+
+    return {monday, tuesday, wednesday};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: make_examples <directory>\n";
+        return 1;
+    }
+    try {
+        const fs::path directory = argv[1];
+        fs::create_directories(directory);
+        for (const Package& package : example_packages()) {
+            if (!write_package(package, directory)) return 1;
+        }
+    } catch (const fs::filesystem_error& error) {
+        std::cerr << "make_examples: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

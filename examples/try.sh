@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds mgx and merges a copy of the example packages in examples/run/, so
+# that a new user sees a whole run. Installs the Debian packages it needs when
+# they are missing (as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The build directory is the one ./check.sh uses, configured the same way, so
+# GoogleTest is needed to configure it even though only mgx is built here.
+packages=(cmake ninja-build g++ libgtest-dev zip unzip arj lhasa jlha-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  echo "Installing ${missing[*]} ..."
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+echo "Building build/mgx ..."
+mkdir -p build
+log=build/try-build.log
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build build --target mgx -j "$(nproc)"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "building mgx failed (the output above is in $log)" >&2
+  exit 1
+fi
+
+run=examples/run
+rm -rf "$run"
+mkdir -p "$run"
+# Git keeps no modification times, and MGX merges the oldest package first:
+# give the copies the days the door packed them.
+stamps=("DEMOBBS.MO1=1996-03-04 07:03" "DEMOBBS.TU2=1996-03-05 07:06" "DEMOBBS.WE3=1996-03-06 07:02")
+for entry in "${stamps[@]}"; do
+  name=${entry%%=*}
+  cp "examples/packages/$name" "$run/$name"
+  touch -d "${entry#*=}" "$run/$name"
+done
+
+echo
+echo "In $run:"
+ls -l --time-style=+'%a %Y-%m-%d %H:%M' "$run" | tail -n +2
+echo
+echo "\$ mgx /D /S 'DEMOBBS.*'"
+echo
+status=0
+(cd "$run" && ../../build/mgx /D /S 'DEMOBBS.*') || status=$?
+echo
+if [ "$status" -ne 0 ] || [ ! -f "$run/DEMOBBS.000" ]; then
+  echo "mgx ended with return code $status; see $run/MGX.LOG" >&2
+  exit 1
+fi
+
+# The merged package is packed like the last package merged; its first bytes tell which kind.
+echo "The merged package:"
+magic=$(od -An -tx1 -N4 "$run/DEMOBBS.000" | tr -d ' \n')
+case "$magic" in
+  504b0304*) unzip -l "$run/DEMOBBS.000" ;;
+  60ea*) arj l "$run/DEMOBBS.000" | sed -n '/^Filename/,$p' ;;
+  ????2d6c*) lhasa l "$run/DEMOBBS.000" ;;
+  *) ls -l "$run/DEMOBBS.000" ;;
+esac
+echo
+echo "It is $run/DEMOBBS.000; open it with a Blue Wave reader (for example"
+echo "MultiMail: mm $run/DEMOBBS.000). $run/MGX.LOG beside it records every step."

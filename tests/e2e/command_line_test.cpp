@@ -1,0 +1,145 @@
+// The command line end to end: usage, fatal ends, the Flags line, the switch
+// messages and the /F question.
+#include <gtest/gtest.h>
+
+#include "cmdline/command_line.h"
+#include "run_text.h"
+#include "support/mgx_runner.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::normalised;
+using testsupport::MgxTest;
+using testsupport::RunResult;
+
+TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
+    const RunResult run = dir_.run_mgx({});
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string usage =
+        "Usage: MGX [-|/Switch] [D:Path]FileName.Ext [-|/MoreSwitch]         \n"
+        "You can Use Wildcard ( * or ? ) in Path or Ext, but Can't in FileName.\n"
+        "MGX 1.20 Support 8 Switch --- /A, /D, /E, /F, /N, /P?, /S and /X     \n"
+        "/A Copy Only One Area: Default are All areas   /A??? = Only Area ???  \n"
+        "/D           DupCheck: Default is Disable      /D = Enable            \n"
+        "/E     DestFile's Ext: Default is \".000\"       /E = \".BWS\"        \n"
+        "/F    Del old Package: Default is Disable      /F = Enable            \n"
+        "/N    Copy Newfile.BW: Default is Disable      /N = Enable            \n"
+        "/P DestFile's PakProg: Default = LastPackage's PakProg                \n"
+        "\t\t       /PA = ARJ, /PL = LZH, /PR = RAR, /PZ = ZIP     \n"
+        "/S       Sort by Date: Default is Disable      /S = Enable            \n"
+        "/X   Copy Reader Flag: Default is Enable       /X = Disable           \n"
+        "Please Read the Readme.MGX for More Information.                      \n";
+    EXPECT_EQ(normalised(run.output_text()),
+              std::string(e2e::k_console_start) + usage + "MGX: No FileName, Return Code = 1\n");
+    // The usage text is shown, never logged.
+    EXPECT_EQ(normalised(run.log_text()),
+              "\nMGX 1.20 Start at <date>, <time>\nThe Command-line argmunts passed to MGX are:\n"
+              "Argv[0]: " + testsupport::mgx_binary() +
+                  "\n\nThe environment string(s) passed to MGX are:\n"
+                  "Env[0]: PATH=/usr/bin:/bin\nEnv[1]: HOME=" + dir_.home().string() +
+                  "\n\nFree memory = <n>\nMGX: No FileName, Return Code = 1\n");
+    EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
+}
+
+TEST_F(MgxTest, WildcardInTheNameEndsWith255BeforeLaterArguments) {
+    const RunResult run = dir_.run_mgx({"in/*.ZIP", "/D"});
+    EXPECT_EQ(run.exit_status, 255);
+    EXPECT_TRUE(contains(run.output_text(), "MGX: FileName Can not use * or ?, Return Code = 255\n"));
+    EXPECT_FALSE(contains(run.log_text(), "Flags:"));
+    EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
+}
+
+TEST_F(MgxTest, FlagsLineAndSwitchMessages) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string flags;
+        std::string message;  // logged and shown, or empty
+    };
+    const Case cases[] = {
+        {{"MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1", ""},
+        {{"-d", "/e", "/n", "/s", "/x", "MYBBS.*"},
+         "A = 0, D = 1, E = 1, F = 0, N = 1, P = 0, S = 1, X = 0", ""},
+        {{"/PA", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 2, S = 0, X = 1", ""},
+        {{"-pzip", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 1, S = 0, X = 1", ""},
+        {{"/pl", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 4, S = 0, X = 1", ""},
+        // Debian has no RAR packer.
+        {{"/PR", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+         "RAR Packer not Found, So /PR is Ignored.\n"},
+        {{"/A12", "/N", "/F", "MYBBS.*"}, "A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+         "AreaFlag is On, NewFlag and FreeFlag set to OFF\n"},
+        {{"/A-1", "MYBBS.*"}, "A = 65535, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+         "AreaFlag is On, NewFlag and FreeFlag set to OFF\n"},
+        {{"/A65536", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+         "/A is present, But AreaNum absent, So /A is Ignored.\n"},
+        {{"/A5", "/A", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+         "/A is present, But AreaNum absent, So /A is Ignored.\n"},
+        {{"/D", "/X", "MYBBS.*"}, "A = 0, D = 1, E = 0, F = 0, N = 0, P = 0, S = 0, X = 0", ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::MgxTestDir dir;
+        const RunResult run = dir.run_mgx(c.arguments);
+        const std::string where = c.arguments.front();
+        EXPECT_EQ(run.exit_status, 0) << where;
+        const std::string flags = "Flags: " + c.flags + "\n";
+        EXPECT_TRUE(contains(run.log_text(), c.message + flags)) << where << run.log_text();
+        // The Flags line is logged only.
+        EXPECT_FALSE(contains(run.output_text(), "Flags:")) << where;
+        if (!c.message.empty()) {
+            EXPECT_TRUE(contains(run.output_text(), c.message)) << where;
+        }
+    }
+}
+
+TEST_F(MgxTest, MissingPackerForTheChosenKindIsReportedEvenWithoutPackages) {
+    testsupport::RunOptions options;
+    options.path = dir_.bin().string();  // no archiver at all
+    const RunResult run = dir_.run_mgx({"/PA", "MYBBS.*"}, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(contains(run.log_text(), "ARJ Packer not Found, So /PA is Ignored.\nFlags: A = 0, "
+                                         "D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"));
+}
+
+TEST_F(MgxTest, RemovalQuestionAnsweredFromPipedInput) {
+    struct Case {
+        const char* input;
+        std::string echo;
+        const char* outcome;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
+        {"Y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
+        {"n", "N\n", "/F is cancal by user.\n", "F = 0"},
+        {"", std::string("\0\n", 2), "/F is cancal by user.\n", "F = 0"},
+    };
+    for (const Case& c : cases) {
+        testsupport::MgxTestDir dir;
+        testsupport::RunOptions options;
+        options.input = testsupport::to_bytes(c.input);
+        const RunResult run = dir.run_mgx({"/F", "MYBBS.*"}, options);
+        EXPECT_EQ(run.exit_status, 0);
+        const std::string question =
+            "You use /F! It means All Package will be DELETE after it has been Copy!\n"
+            "Are you sure to DELETE them? ( Y/N )";
+        EXPECT_TRUE(contains(run.output_text(), question + c.echo + c.outcome)) << c.input;
+        // The question and the answer are shown only; the outcome is logged.
+        EXPECT_FALSE(contains(run.log_text(), "Are you sure")) << c.input;
+        EXPECT_TRUE(contains(run.log_text(), std::string(c.outcome) + "Flags: A = 0, D = 0, E = 0, " +
+                                                 c.flag + ","))
+            << c.input;
+    }
+}
+
+TEST_F(MgxTest, RemovalQuestionOnATerminalTakesOneKeyWithoutEcho) {
+    testsupport::RunOptions options;
+    options.terminal = true;
+    options.keys = {{"( Y/N )", "y"}};
+    const RunResult run = dir_.run_mgx({"/F", "MYBBS.*"}, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.keys_sent, 1u);
+    // One "Y" only: the answer is echoed by the program, not by the terminal.
+    EXPECT_TRUE(contains(run.output_text(), "( Y/N )Y\r\n/F is confirm.")) << run.output_text();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "run/checked_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scratch_dir.h"
+
+namespace {
+
+std::string log_text() {
+    std::ifstream in("MGX.LOG", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ScratchDir, FailedAllocationLogsTheRequestAndEndsWith244) {
+    EXPECT_EXIT(run::checked_alloc(std::size_t{1} << 62), ::testing::ExitedWithCode(244), "");
+    const std::string log = log_text();
+    EXPECT_NE(log.find(", Request = 4611686018427387904\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("MGX: Error Allocate Memory, Return Code = 244\n"), std::string::npos);
+}
+
+TEST_F(ScratchDir, FailedOpenEndsWith241AndRefusesLinks) {
+    write("target", "x");
+    std::filesystem::create_symlink("target", "link");
+    EXPECT_EXIT(run::checked_open("link", run::OpenMode::read_only), ::testing::ExitedWithCode(241),
+                "");
+    EXPECT_EXIT(run::checked_open("missing", run::OpenMode::read_only),
+                ::testing::ExitedWithCode(241), "");
+    EXPECT_EQ(log_text(), "MGX: Error Opening File, Return Code = 241\n"
+                          "MGX: Error Opening File, Return Code = 241\n");
+}
+
+TEST_F(ScratchDir, ShortReadAtTheEndIsNoFailure) {
+    write("f", "abc");
+    const int handle = run::checked_open("f", run::OpenMode::read_only);
+    char buffer[8];
+    EXPECT_EQ(run::checked_read(handle, buffer, sizeof buffer), 3u);
+    EXPECT_EQ(run::checked_read(handle, buffer, sizeof buffer), 0u);
+    run::close_file(handle);
+}
+
+TEST_F(ScratchDir, WriteToAReadOnlyHandleEndsWith243) {
+    write("f", "abc");
+    const int handle = run::checked_open("f", run::OpenMode::read_only);
+    EXPECT_EXIT(run::checked_write(handle, "x", 1), ::testing::ExitedWithCode(243), "");
+    run::close_file(handle);
+}
+
+}  // namespace
