@@ -2,20 +2,34 @@
 // (date, time, free memory, free disk) replaced by placeholders.
 #pragma once
 
-#include <regex>
 #include <string>
 
 #include "support/packet_builder.h"
 
 namespace e2e {
 
+// Replaces the run of characters of `allowed` that follows each `marker` by `placeholder`.
+inline std::string replace_after(const std::string& text, const std::string& marker,
+                                 const std::string& allowed, const std::string& placeholder) {
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t found = text.find(marker, at);
+        if (found == std::string::npos) break;
+        const std::size_t start = found + marker.size();
+        std::size_t end = start;
+        while (end < text.size() && allowed.find(text[end]) != std::string::npos) ++end;
+        out += text.substr(at, start - at) + placeholder;
+        at = end;
+    }
+    return out + text.substr(at);
+}
+
 inline std::string normalised(const std::string& text) {
-    std::string out = std::regex_replace(
-        text, std::regex("Start at [0-9]{2}/[0-9]{2}/[0-9]{2}, [0-9]{2}:[0-9]{2}:[0-9]{2}"),
-        "Start at <date>, <time>");
-    out = std::regex_replace(out, std::regex("Free memory = [0-9]+"), "Free memory = <n>");
-    out = std::regex_replace(out, std::regex("FreeDisk = [0-9]+"), "FreeDisk = <n>");
-    return out;
+    std::string out = replace_after(text, "Start at ", "0123456789/", "<date>");
+    out = replace_after(out, "Start at <date>, ", "0123456789:", "<time>");
+    out = replace_after(out, "Free memory = ", "0123456789", "<n>");
+    return replace_after(out, "FreeDisk = ", "0123456789", "<n>");
 }
 
 inline bool contains(const std::string& text, const std::string& part) {
