@@ -2,6 +2,8 @@
 // (date, time, free memory, free disk) replaced by placeholders.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "support/packet_builder.h"
@@ -62,6 +64,19 @@ inline testsupport::Packet small_packet(const std::string& id = "MYBBS", int var
     fido.messages = {a, b};
     packet.areas = {general, fido};
     return packet;
+}
+
+// Sets a file's modification time to `seconds` after an arbitrary fixed moment,
+// which fixes the order in which packages are merged (oldest first).
+inline void set_age(const std::filesystem::path& path, int seconds) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type(std::chrono::seconds(1700000000 + seconds)));
+}
+
+// Text with every "Request = <figure>" replaced, for runs whose request
+// figures depend on how earlier packages compressed.
+inline std::string without_requests(const std::string& text) {
+    return replace_after(text, "Request = ", "0123456789", "<r>");
 }
 
 }  // namespace e2e
