@@ -1,6 +1,7 @@
 #include "packages/unpack.h"
 
 #include "merge/records.h"
+#include "packages/arj_names.h"
 #include "packages/identify.h"
 #include "packages/packers.h"
 #include "run/log.h"
@@ -28,6 +29,10 @@ void remove_non_regular_entries() {
 
 bool unpack_package(const platform::FoundFile& found) {
     const std::string path = package_path(found);
+    if (g_run.package_type == run::k_kind_arj && !arj_member_names_safe(path)) {
+        run::log_and_print(run::format("%s has unsafe member names, Skip\n", path.c_str()));
+        return false;
+    }
     const PackerJob job = unpack_job(g_run.package_type, path);
     int status = -1;
     if (!job.program.empty()) {

@@ -1,0 +1,93 @@
+// Archives whose members no archiver would store: escaping names, absolute
+// paths, subdirectories and symbolic links named like packet files. Nothing may
+// be written outside the source work directory, and a link never counts as a
+// packet file.
+#include <gtest/gtest.h>
+
+#include "run_text.h"
+#include "support/archive_tools.h"
+#include "support/hand_archives.h"
+#include "support/mgx_runner.h"
+#include "support/packet_builder.h"
+
+namespace {
+
+using e2e::contains;
+using testsupport::ArchiveKind;
+using testsupport::Member;
+using testsupport::RunResult;
+
+class HostileArchive : public ::testing::TestWithParam<ArchiveKind> {
+protected:
+    testsupport::MgxTestDir dir_;
+
+    std::vector<Member> packet_members(bool with_dat) {
+        testsupport::FileSet files = testsupport::build_packet(e2e::small_packet("MYBBS"));
+        files.erase("MYBBS.XTI");
+        if (!with_dat) files.erase("MYBBS.DAT");
+        return testsupport::members_of(files);
+    }
+    static Member file(const std::string& name) {
+        return {name, testsupport::to_bytes("hostile " + name), false, ""};
+    }
+    static Member link(const std::string& name, const std::string& target) {
+        return {name, {}, true, target};
+    }
+    // Everything below the test's root except what MGX itself may leave.
+    std::vector<std::string> tree() { return testsupport::list_tree(dir_.root()); }
+};
+
+TEST_P(HostileArchive, EscapingNamesAndLinkedDatNeverLeaveTheWorkDirectory) {
+    const std::string outside = (dir_.root() / "outside.dat").string();
+    testsupport::write_file(outside, testsupport::to_bytes("not mail"));
+    std::vector<Member> members = packet_members(false);
+    members.push_back(file("../evil"));
+    members.push_back(file("../../evil2"));
+    members.push_back(file((dir_.root() / "absolute-evil").string()));
+    members.push_back(file("sub/dir/file"));
+    members.push_back(link("MYBBS.DAT", outside));
+    members.push_back(link("mybbs.dat", "../../outside.dat"));
+    dir_.put_file("MYBBS.PKG", testsupport::hand_archive(GetParam(), members));
+    const std::vector<std::string> before = tree();
+
+    const RunResult run = dir_.run_mgx({"MYBBS.*"});
+    EXPECT_EQ(run.exit_status, 0);
+    // The linked DAT counts as missing: the package is not merged.
+    EXPECT_TRUE(contains(run.log_text(), "\n0 File(s) Process.\n")) << run.log_text();
+    std::vector<std::string> expected = before;
+    expected.push_back("work/MGX.LOG");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree(), expected);
+    EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("not mail"));
+}
+
+TEST_P(HostileArchive, LinkedReaderIndexIsRebuiltWithoutWritingThroughTheLink) {
+    const std::string outside = (dir_.root() / "outside.xti").string();
+    testsupport::write_file(outside, testsupport::to_bytes("keep me"));
+    std::vector<Member> members = packet_members(true);
+    members.push_back(link("MYBBS.XTI", outside));
+    members.push_back(link("NewFiles.BW", "../../outside.xti"));
+    dir_.put_file("MYBBS.PKG", testsupport::hand_archive(GetParam(), members));
+
+    const RunResult run = dir_.run_mgx({"/N", "MYBBS.*"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(contains(run.log_text(),
+                         ".Mix is Copied\n.Xti is not Found, Creat New One...\n.Xti is Copied\n"
+                         "NewFiles.BW does not exist, skip\n\n1 File(s) Process.\n"))
+        << run.log_text();
+    EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("keep me"));
+    const auto out = dir_.root() / "out";
+    // Packed as the package was, but as ZIP where this machine cannot write RAR.
+    const ArchiveKind packed = GetParam() == ArchiveKind::rar ? ArchiveKind::zip : GetParam();
+    testsupport::extract_archive(packed, dir_.work() / "MYBBS.000", out);
+    // Three messages; only the first, to the user, is personal.
+    // lhasa shows an all-capitals DOS name in lower case.
+    const auto xti = out / (packed == ArchiveKind::lha ? "mybbs.xti" : "MYBBS.XTI");
+    EXPECT_EQ(testsupport::read_file(xti), (testsupport::Bytes{0x04, 0, 0, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HostileArchive,
+                         ::testing::ValuesIn(testsupport::k_all_archive_kinds),
+                         [](const auto& kind) { return std::string(kind_name(kind.param)); });
+
+}  // namespace
