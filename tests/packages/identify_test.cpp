@@ -59,3 +59,29 @@ TEST(PackerAvailable, KindZeroAlwaysAndOthersByPath) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+
+#include "../run/scratch_dir.h"
+#include "run/run_state.h"
+
+namespace {
+
+TEST_F(ScratchDir, SpaceRequestIsComputedInSixtyFourBits) {
+    // Bases near the 32-bit limit would wrap the old request to a small figure.
+    run::g_run.dat_base = 0xFFFFFFFFu;
+    run::g_run.fti_base = 0xFFFFFFFFu;
+    const bool too_large = packages::package_too_large(std::uint64_t{1} << 30);
+    std::ifstream in("MGX.LOG");
+    std::stringstream log;
+    log << in.rdbuf();
+    const std::string text = log.str();
+    ASSERT_EQ(text.rfind("FreeDisk = ", 0), 0u) << text;
+    const std::size_t end = text.find(", Request = 34359738364\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::uint64_t free_bytes = std::stoull(text.substr(11, end - 11));
+    EXPECT_EQ(too_large, free_bytes <= 34359738364u);
+}
+
+}  // namespace
