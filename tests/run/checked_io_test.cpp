@@ -18,6 +18,9 @@ std::string log_text() {
 }
 
 TEST_F(ScratchDir, FailedAllocationLogsTheRequestAndEndsWith244) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends the process itself on an impossible allocation";
+#endif
     EXPECT_EXIT(run::checked_alloc(std::size_t{1} << 62), ::testing::ExitedWithCode(244), "");
     const std::string log = log_text();
     EXPECT_NE(log.find(", Request = 4611686018427387904\n"), std::string::npos) << log;
