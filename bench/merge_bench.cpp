@@ -15,26 +15,20 @@
 
 #include "merge/records.h"
 #include "run/byte_order.h"
+#include "bench_run.h"
 #include "run/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::put_text;
+using bench::write_file;
 
 struct Size {
     int packages;
     int areas;
     int messages;  // over all packages
 };
-
-void put_text(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-}
-
-void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // One package: every area listed, its share of the messages spread over the areas.
 void write_package(const fs::path& dir, const Size& size, int package, std::uint32_t seed) {
@@ -99,29 +93,6 @@ void write_package(const fs::path& dir, const Size& size, int package, std::uint
     fs::remove_all(files);
 }
 
-double median_seconds(const fs::path& packages, int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const fs::path work = packages / "run";
-        fs::remove_all(work);
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(packages)) {
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), work / entry.path().filename());
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const int status = platform::run_program(MGX_BINARY, {"/D", "/S", "BENCH.*"}, work.string(),
-                                                 3600, platform::ChildOutput::discard);
-        const auto end = std::chrono::steady_clock::now();
-        if (status != 0) {
-            std::fprintf(stderr, "mgx ended with %d\n", status);
-            std::exit(1);
-        }
-        times.push_back(std::chrono::duration<double>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +108,7 @@ int main(int argc, char** argv) {
         for (int p = 0; p < size.packages; ++p) {
             write_package(dir, size, p, 17u + static_cast<std::uint32_t>(p));
         }
-        const double seconds = median_seconds(dir, runs);
+        const double seconds = bench::median_run_seconds(dir, {"/D", "/S", "BENCH.*"}, runs);
         per_message[s] = seconds / size.messages * 1e6;
         std::printf("%d packages, %d areas, %d messages: median %.3f s, %.2f us per message\n",
                     size.packages, size.areas, size.messages, seconds, per_message[s]);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "merge/records.h"
 #include "run/byte_order.h"
 #include "run/platform.h"
@@ -23,16 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::put_text;
+using bench::write_file;
 
-void put_text(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-}
 
-void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 // One package BENCH.PKG with area 1 of `count` messages (an area holds at most 65535). About
 // three messages in four repeat an earlier text, with other control lines and origin lines, so
@@ -98,29 +93,6 @@ void write_package(const fs::path& dir, int count) {
     fs::remove_all(files);
 }
 
-double median_seconds(const fs::path& dir, const std::vector<std::string>& switches, int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const fs::path work = dir / "run";
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::copy_file(dir / "BENCH.PKG", work / "BENCH.PKG");
-        std::vector<std::string> args = switches;
-        args.push_back("BENCH.*");
-        const auto start = std::chrono::steady_clock::now();
-        const int status = platform::run_program(MGX_BINARY, args, work.string(), 3600,
-                                                 platform::ChildOutput::discard);
-        const auto end = std::chrono::steady_clock::now();
-        if (status != 0) {
-            std::fprintf(stderr, "mgx ended with %d\n", status);
-            std::exit(1);
-        }
-        times.push_back(std::chrono::duration<double>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,8 +107,8 @@ int main(int argc, char** argv) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         write_package(dir, count);
-        const double with_post = median_seconds(dir, {"/D", "/S"}, runs);
-        const double plain = median_seconds(dir, {}, runs);
+        const double with_post = bench::median_run_seconds(dir, {"/D", "/S", "BENCH.*"}, runs);
+        const double plain = bench::median_run_seconds(dir, {"BENCH.*"}, runs);
         whole[s] = with_post / count * 1e6;
         post[s] = std::max(0.0, with_post - plain) / count * 1e6;
         std::printf(

@@ -7,21 +7,7 @@ cd "$(dirname "$0")/.."
 
 # The build directory is the one ./check.sh uses, configured the same way, so
 # GoogleTest is needed to configure it even though only mgx is built here.
-packages=(cmake ninja-build g++ libgtest-dev zip unzip arj lhasa jlha-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing Debian packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  echo "Installing ${missing[*]} ..."
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+tools/install-packages.sh cmake ninja-build g++ libgtest-dev zip unzip arj lhasa jlha-utils
 
 echo "Building build/mgx ..."
 mkdir -p build

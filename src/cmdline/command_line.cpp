@@ -16,24 +16,10 @@ namespace {
 
 constexpr std::size_t k_packet_id_length = 8;
 
-// The /A number: white space, an optional sign and decimal digits, computed in
-// 32 bits; only the low 16 bits count.
+// The /A number, from the third character of the switch on.
 std::uint16_t area_number_value(const std::string& argument) {
-    std::size_t i = 2;
-    auto at = [&](std::size_t k) -> char { return k < argument.size() ? argument[k] : '\0'; };
-    while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
-    bool negative = false;
-    if (at(i) == '+' || at(i) == '-') {
-        negative = at(i) == '-';
-        ++i;
-    }
-    std::uint32_t value = 0;
-    while (at(i) >= '0' && at(i) <= '9') {
-        value = value * 10u + static_cast<std::uint32_t>(at(i) - '0');
-        ++i;
-    }
-    if (negative) value = 0u - value;
-    return static_cast<std::uint16_t>(value & 0xFFFFu);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(argument.data());
+    return merge::leading_number_low16(std::span(bytes, argument.size()).subspan(2));
 }
 
 std::uint16_t packer_letter_kind(char letter) {
@@ -44,15 +30,6 @@ std::uint16_t packer_letter_kind(char letter) {
         case 'Z': return run::k_kind_zip;
         default: return run::k_kind_unknown;
     }
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
 }
 
 // Acts on one switch; gives true when it was an /A switch.
@@ -90,7 +67,7 @@ void set_file_spec(const std::string& argument) {
     const std::string packet_id = parts.name.substr(0, k_packet_id_length);
     // Several specifications of one packet ID (a shell's expansion of MYBBS.*)
     // are searched together; one of another packet ID starts afresh.
-    if (g_run.file_specs.empty() || !same_ignoring_case(packet_id, g_run.packet_id)) {
+    if (g_run.file_specs.empty() || !run::equal_ignoring_case(packet_id, g_run.packet_id)) {
         g_run.file_specs.clear();
     }
     g_run.file_specs.push_back({argument, parts.directory});

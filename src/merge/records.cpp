@@ -40,9 +40,13 @@ bool stamp_earlier(FileStamp a, FileStamp b) {
 }
 
 std::uint16_t area_key(std::span<const std::uint8_t> area_number) {
+    return leading_number_low16(area_number);
+}
+
+std::uint16_t leading_number_low16(std::span<const std::uint8_t> text) {
     std::size_t i = 0;
-    const std::size_t n = area_number.size();
-    auto at = [&](std::size_t k) -> std::uint8_t { return k < n ? area_number[k] : 0; };
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t k) -> std::uint8_t { return k < n ? text[k] : 0; };
     while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
     bool negative = false;
     if (at(i) == '+' || at(i) == '-') {

@@ -76,8 +76,11 @@ struct FileStamp {
 };
 bool stamp_earlier(FileStamp a, FileStamp b);
 
-// The area key: the leading decimal number of the area-number text (after
-// white space and an optional sign), modulo 65536.
+// The leading decimal number of a text (after white space and an optional
+// sign; no digits give 0), computed in 32 bits and taken modulo 65536.
+std::uint16_t leading_number_low16(std::span<const std::uint8_t> text);
+
+// The area key: the leading number of the area-number text, modulo 65536.
 std::uint16_t area_key(std::span<const std::uint8_t> area_number);
 
 // The area-number text up to its NUL (at most 6 bytes), for exact matching.

@@ -8,7 +8,7 @@
 
 namespace packages {
 
-// The path of a found file: the directory of the specification that found it
+// The path of a found file: the directory of the file specification that found it
 // and its name.
 std::string package_path(const platform::FoundFile& found);
 // The kind of the package (1 to 4), or 0 when it is to be skipped; logs and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/records.h"
+#include "post/area_progress.h"
 #include "run/byte_order.h"
 #include "run/checked_io.h"
 #include "run/log.h"
@@ -17,23 +18,6 @@ namespace post {
 namespace {
 // Holds any text shorter than this; longer ones are not checksummed at all.
 constexpr std::size_t k_text_buffer_size = 0xC000;
-
-// The two progress figures: areas by MIX bytes (still counting the current
-// record), then messages of the area. A line is shown only when a figure moves.
-struct PairProgress {
-    unsigned outer = 0;
-    unsigned inner = 0;
-    bool shown = false;
-};
-
-void show_progress(PairProgress& progress, std::uint64_t remaining, std::uint64_t total,
-                   std::uint32_t index, std::uint32_t count) {
-    const auto outer = static_cast<unsigned>(100 - remaining * 100 / total);
-    const auto inner = static_cast<unsigned>(std::uint64_t{index} * 100 / count);
-    if (progress.shown && progress.outer == outer && progress.inner == inner) return;
-    progress = PairProgress{outer, inner, true};
-    run::print_pair_progress(outer, inner);
-}
 
 // Reads the reader record again, ORs in the duplicate mark and writes it back,
 // so every other bit stays. A record the file lacks counts as 0.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/records.h"
+#include "post/area_progress.h"
 #include "run/checked_io.h"
 #include "run/log.h"
 #include "run/paths.h"
@@ -15,23 +16,6 @@
 namespace post {
 
 namespace {
-// The two progress figures: areas by MIX bytes (still counting the current
-// record), then messages of the area. A line is shown only when a figure moves.
-struct PairProgress {
-    unsigned outer = 0;
-    unsigned inner = 0;
-    bool shown = false;
-};
-
-void show_progress(PairProgress& progress, std::uint64_t remaining, std::uint64_t total,
-                   std::uint32_t index, std::uint32_t count) {
-    const auto outer = static_cast<unsigned>(100 - remaining * 100 / total);
-    const auto inner = static_cast<unsigned>(std::uint64_t{index} * 100 / count);
-    if (progress.shown && progress.outer == outer && progress.inner == inner) return;
-    progress = PairProgress{outer, inner, true};
-    run::print_pair_progress(outer, inner);
-}
-
 // Sorts one area's headers (at most 65535, so they are held in memory) and
 // writes them back over the slots they came from; the reader records follow.
 void sort_area(const merge::MixRecord& area, int fti, int xti, PairProgress& progress,

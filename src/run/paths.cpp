@@ -36,7 +36,6 @@ std::string merge_path(const std::string& directory, const std::string& name,
     return path;
 }
 
-namespace {
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -45,7 +44,6 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
     }
     return true;
 }
-}  // namespace
 
 std::optional<std::string> find_ignoring_case(const std::string& dir,
                                               const std::string& file_name) {

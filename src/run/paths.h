@@ -21,6 +21,9 @@ SplitPath split_path(const std::string& path);
 std::string merge_path(const std::string& directory, const std::string& name,
                        const std::string& extension);
 
+// Whether two names are equal with the letters a to z taken as A to Z.
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+
 // A regular file (not a link) directly in `dir` whose name equals `file_name`
 // ignoring letter case: the exact spelling when present, else the first in byte
 // order. Gives the path, or nothing.
