@@ -142,16 +142,26 @@ TEST_F(MgxTest, VeryLongNameGivesAnEightCharacterPacketId) {
     EXPECT_TRUE(holds(run.files, "VERYLONG.000"));
 }
 
+// Unpacking that takes a second, so that a key typed meanwhile is surely
+// waiting when the package is done.
+testsupport::RunOptions slow_unpacking(const testsupport::MgxTestDir& dir) {
+    dir.make_fake_program("PKUNZIP.EXE", "sleep 1; exec unzip -qq -o \"$2\" -d \"$3\"");
+    dir.make_fake_program("PKZIP.EXE", "exec zip -q -j \"$3\" '$$_D_$$.TMP'/*");
+    testsupport::RunOptions options;
+    options.path = dir.path_with_fakes();
+    return options;
+}
+
 TEST_F(MgxTest, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "MYBBS.SU" + std::to_string(i);
         dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));
         set_age(dir_.work() / name, i);
     }
-    testsupport::RunOptions options;
+    testsupport::RunOptions options = slow_unpacking(dir_);
     options.terminal = true;
-    // A key typed at once is waiting when the first package is done.
-    options.keys = {{"Free memory", "x"}, {"( Y/N )", "y"}};
+    // A key typed while the first package unpacks is waiting when it is done.
+    options.keys = {{"=== Coping MYBBS.SU0", "x"}, {"( Y/N )", "y"}};
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.keys_sent, 2u);
@@ -170,9 +180,9 @@ TEST_F(MgxTest, StopQuestionAnsweredNoGoesOn) {
         dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));
         set_age(dir_.work() / name, i);
     }
-    testsupport::RunOptions options;
+    testsupport::RunOptions options = slow_unpacking(dir_);
     options.terminal = true;
-    options.keys = {{"Free memory", "x"}, {"( Y/N )", "n"}};
+    options.keys = {{"=== Coping MYBBS.SU0", "x"}, {"( Y/N )", "n"}};
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(contains(run.output_text(), "( Y/N )N\r\n")) << run.output_text();
