@@ -27,6 +27,16 @@ inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& by
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Packs the packet files BENCH.INF, .MIX, .FTI and .DAT of `files` into the
+// ZIP `archive`, stored, so that unpacking costs little beside the merge.
+inline void zip_packet(const fs::path& files, const fs::path& archive) {
+    std::vector<std::string> args = {"-0", "-q", "-j", "-X", archive.string()};
+    for (const char* name : {"BENCH.INF", "BENCH.MIX", "BENCH.FTI", "BENCH.DAT"}) {
+        args.push_back((files / name).string());
+    }
+    platform::run_program("zip", args, "", 600, platform::ChildOutput::discard);
+}
+
 // Median wall time of `runs` runs of mgx with `args`, each in a fresh copy of
 // the packages in `dir`; a run that does not end normally stops the benchmark.
 inline double median_run_seconds(const fs::path& dir, const std::vector<std::string>& args, int runs) {

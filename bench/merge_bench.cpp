@@ -84,12 +84,7 @@ void write_package(const fs::path& dir, const Size& size, int package, std::uint
     write_file(files / "BENCH.MIX", mix);
     write_file(files / "BENCH.FTI", fti);
     write_file(files / "BENCH.DAT", dat);
-    const std::string archive = (dir / ("BENCH.P" + std::to_string(package))).string();
-    std::vector<std::string> args = {"-0", "-q", "-j", "-X", archive};
-    for (const char* name : {"BENCH.INF", "BENCH.MIX", "BENCH.FTI", "BENCH.DAT"}) {
-        args.push_back((files / name).string());
-    }
-    platform::run_program("zip", args, "", 600, platform::ChildOutput::discard);
+    bench::zip_packet(files, dir / ("BENCH.P" + std::to_string(package)));
     fs::remove_all(files);
 }
 

@@ -85,11 +85,7 @@ void write_package(const fs::path& dir, int count) {
     write_file(files / "BENCH.MIX", std::vector<std::uint8_t>(mix.begin(), mix.end()));
     write_file(files / "BENCH.FTI", fti);
     write_file(files / "BENCH.DAT", dat);
-    std::vector<std::string> args = {"-0", "-q", "-j", "-X", (dir / "BENCH.PKG").string()};
-    for (const char* name : {"BENCH.INF", "BENCH.MIX", "BENCH.FTI", "BENCH.DAT"}) {
-        args.push_back((files / name).string());
-    }
-    platform::run_program("zip", args, "", 600, platform::ChildOutput::discard);
+    bench::zip_packet(files, dir / "BENCH.PKG");
     fs::remove_all(files);
 }
 

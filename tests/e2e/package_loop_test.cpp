@@ -11,6 +11,7 @@
 namespace {
 
 using e2e::contains;
+using e2e::holds;
 using e2e::normalised;
 using e2e::set_age;
 using e2e::small_packet;
@@ -19,10 +20,6 @@ using testsupport::MgxTest;
 using testsupport::RunResult;
 
 const std::vector<std::string> k_work_dirs = {"$$_D_$$.TMP/", "$$_S_$$.TMP/"};
-
-bool holds(const std::vector<std::string>& files, const std::string& name) {
-    return std::find(files.begin(), files.end(), name) != files.end();
-}
 
 TEST_F(MgxTest, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRest) {
     using testsupport::build_packet;

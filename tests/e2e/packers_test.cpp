@@ -13,15 +13,12 @@
 namespace {
 
 using e2e::contains;
+using e2e::holds;
 using e2e::set_age;
 using e2e::small_packet;
 using testsupport::ArchiveKind;
 using testsupport::MgxTest;
 using testsupport::RunResult;
-
-bool holds(const std::vector<std::string>& files, const std::string& name) {
-    return std::find(files.begin(), files.end(), name) != files.end();
-}
 
 std::vector<std::string> upper(std::vector<std::string> names) {
     for (std::string& name : names) {

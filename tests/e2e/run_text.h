@@ -2,10 +2,12 @@
 // (date, time, free memory, free disk) replaced by placeholders.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "support/archive_tools.h"
 #include "support/hand_archives.h"
@@ -41,6 +43,11 @@ inline std::string normalised(const std::string& text) {
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Whether a run left `name` behind (a listing as RunResult::files gives it).
+inline bool holds(const std::vector<std::string>& files, const std::string& name) {
+    return std::find(files.begin(), files.end(), name) != files.end();
 }
 
 // The console lines every run starts with.
