@@ -1,5 +1,8 @@
 #include "post/area_progress.h"
 
+#include <array>
+
+#include "run/checked_io.h"
 #include "run/log.h"
 
 namespace post {
@@ -11,6 +14,21 @@ void show_progress(PairProgress& progress, std::uint64_t remaining, std::uint64_
     if (progress.shown && progress.outer == outer && progress.inner == inner) return;
     progress = PairProgress{outer, inner, true};
     run::print_pair_progress(outer, inner);
+}
+
+void walk_areas(int mix,
+                const std::function<void(const merge::MixRecord& area, std::uint64_t remaining,
+                                         std::uint64_t total)>& handle_area) {
+    const std::uint64_t total = run::file_length(mix);
+    std::uint64_t remaining = total;
+    while (remaining != 0) {
+        std::array<std::uint8_t, merge::k_mix_record_size> bytes{};
+        const std::size_t got = run::checked_read(mix, bytes.data(), bytes.size());
+        // The assembly writes whole records; a partial one at the end ends the work.
+        if (got < bytes.size()) break;
+        handle_area(merge::decode_mix(bytes), remaining, total);
+        remaining -= got;
+    }
 }
 
 }  // namespace post

@@ -84,17 +84,11 @@ void sort_by_date() {
                         ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
                         : -1;
 
-    const std::uint64_t total = run::file_length(mix);
-    std::uint64_t remaining = total;
     PairProgress progress;
-    while (remaining != 0) {
-        std::array<std::uint8_t, merge::k_mix_record_size> bytes{};
-        const std::size_t got = run::checked_read(mix, bytes.data(), bytes.size());
-        // The assembly writes whole records; a partial one at the end ends the work.
-        if (got < bytes.size()) break;
-        sort_area(merge::decode_mix(bytes), fti, xti, progress, remaining, total);
-        remaining -= got;
-    }
+    walk_areas(mix, [&](const merge::MixRecord& area, std::uint64_t remaining,
+                        std::uint64_t total) {
+        sort_area(area, fti, xti, progress, remaining, total);
+    });
 
     run::close_file(fti);
     run::close_file(mix);
