@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "run/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace bench {
 

@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "merge/records.h"
-#include "run/byte_order.h"
+#include "records/fti_record.h"
+#include "records/inf_records.h"
+#include "records/mix_record.h"
+#include "records/xti_record.h"
+#include "records/byte_order.h"
 #include "bench_run.h"
-#include "run/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -34,11 +38,11 @@ struct Size {
 void write_package(const fs::path& dir, const Size& size, int package, std::uint32_t seed) {
     const fs::path files = dir / ("p" + std::to_string(package));
     fs::create_directories(files);
-    std::vector<std::uint8_t> inf(merge::k_inf_header_size);
+    std::vector<std::uint8_t> inf(records::k_inf_header_size);
     inf[0] = 3;
-    put_text(inf, merge::k_inf_login_name_offset, "Bench User");
+    put_text(inf, records::k_inf_login_name_offset, "Bench User");
     for (int a = 0; a < size.areas; ++a) {
-        std::vector<std::uint8_t> area(merge::k_inf_area_size);
+        std::vector<std::uint8_t> area(records::k_inf_area_size);
         put_text(area, 0, std::to_string(a + 1));
         put_text(area, 6, "AREA" + std::to_string(a + 1));
         put_text(area, 27, "Synthetic area " + std::to_string(a + 1));
@@ -51,12 +55,12 @@ void write_package(const fs::path& dir, const Size& size, int package, std::uint
     for (int a = 0; a < size.areas; ++a) {
         const int count = per_package / size.areas + (a < per_package % size.areas ? 1 : 0);
         if (count == 0) continue;
-        merge::MixRecord record;
+        records::MixRecord record;
         const std::string number = std::to_string(a + 1);
         std::copy(number.begin(), number.end(), record.area_number.begin());
         record.message_count = static_cast<std::uint16_t>(count);
         record.header_offset = static_cast<std::uint32_t>(fti.size());
-        const auto bytes = merge::encode_mix(record);
+        const auto bytes = records::encode_mix(record);
         mix.insert(mix.end(), bytes.begin(), bytes.end());
         for (int m = 0; m < count; ++m) {
             seed = seed * 1103515245u + 12345u;
@@ -65,17 +69,17 @@ void write_package(const fs::path& dir, const Size& size, int package, std::uint
             const std::string text = " Message " + std::to_string(text_id) +
                                      " of a synthetic area.\rSome body text for the merge.\r"
                                      "--- bench\r * Origin: Bench BBS (1:2/3)\r";
-            merge::FtiRecord header{};
+            records::FtiRecord header{};
             std::copy_n("Sender", 6, header.begin());
-            std::copy_n("Bench User", 10, header.begin() + merge::k_fti_to_name_offset);
+            std::copy_n("Bench User", 10, header.begin() + records::k_fti_to_name_offset);
             char date[32];
             std::snprintf(date, sizeof date, "%02u %s %02u  %02u:%02u:%02u", 1 + seed % 28,
                           k_months[(seed >> 5) % 12], 94 + (seed >> 9) % 6, (seed >> 12) % 24,
                           (seed >> 17) % 60, (seed >> 23) % 60);
             std::copy_n(date, std::char_traits<char>::length(date),
-                        header.begin() + merge::k_fti_date_offset);
-            run::put_le32(header, merge::k_fti_text_offset_offset, static_cast<std::uint32_t>(dat.size()));
-            run::put_le32(header, merge::k_fti_text_length_offset, static_cast<std::uint32_t>(text.size()));
+                        header.begin() + records::k_fti_date_offset);
+            records::put_le32(header, records::k_fti_text_offset_offset, static_cast<std::uint32_t>(dat.size()));
+            records::put_le32(header, records::k_fti_text_length_offset, static_cast<std::uint32_t>(text.size()));
             fti.insert(fti.end(), header.begin(), header.end());
             dat.insert(dat.end(), text.begin(), text.end());
         }

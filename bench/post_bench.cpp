@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "bench_run.h"
-#include "merge/records.h"
-#include "run/byte_order.h"
-#include "run/platform.h"
+#include "records/fti_record.h"
+#include "records/inf_records.h"
+#include "records/mix_record.h"
+#include "records/xti_record.h"
+#include "records/byte_order.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -35,20 +39,20 @@ using bench::write_file;
 void write_package(const fs::path& dir, int count) {
     const fs::path files = dir / "files";
     fs::create_directories(files);
-    std::vector<std::uint8_t> inf(merge::k_inf_header_size);
+    std::vector<std::uint8_t> inf(records::k_inf_header_size);
     inf[0] = 3;
-    put_text(inf, merge::k_inf_login_name_offset, "Bench User");
-    std::vector<std::uint8_t> area(merge::k_inf_area_size);
+    put_text(inf, records::k_inf_login_name_offset, "Bench User");
+    std::vector<std::uint8_t> area(records::k_inf_area_size);
     put_text(area, 0, "1");
     put_text(area, 6, "BENCH");
     put_text(area, 27, "One large area");
     inf.insert(inf.end(), area.begin(), area.end());
 
-    merge::MixRecord record;
+    records::MixRecord record;
     record.area_number[0] = '1';
     record.message_count = static_cast<std::uint16_t>(count);
     record.header_offset = 0;
-    const auto mix = merge::encode_mix(record);
+    const auto mix = records::encode_mix(record);
 
     static const char* const k_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -65,18 +69,18 @@ void write_package(const fs::path& dir, int count) {
             "... Tagline " +
             std::to_string(m % 7) + "\r--- Bench " + std::to_string(m % 3) + "\r * Origin: Node " +
             std::to_string(m) + " (1:2/" + std::to_string(m % 100) + ")\r";
-        merge::FtiRecord header{};
+        records::FtiRecord header{};
         std::copy_n("Sender", 6, header.begin());
-        std::copy_n("All", 3, header.begin() + merge::k_fti_to_name_offset);
+        std::copy_n("All", 3, header.begin() + records::k_fti_to_name_offset);
         char date[32];
         std::snprintf(date, sizeof date, "%02u %s %02u  %02u:%02u:%02u", 1 + (seed >> 3) % 28,
                       k_months[(seed >> 5) % 12], 94 + (seed >> 9) % 6, (seed >> 12) % 24,
                       (seed >> 17) % 60, (seed >> 23) % 60);
         std::copy_n(date, std::char_traits<char>::length(date),
-                    header.begin() + merge::k_fti_date_offset);
-        run::put_le32(header, merge::k_fti_text_offset_offset,
+                    header.begin() + records::k_fti_date_offset);
+        records::put_le32(header, records::k_fti_text_offset_offset,
                       static_cast<std::uint32_t>(dat.size()));
-        run::put_le32(header, merge::k_fti_text_length_offset,
+        records::put_le32(header, records::k_fti_text_length_offset,
                       static_cast<std::uint32_t>(text.size()));
         fti.insert(fti.end(), header.begin(), header.end());
         dat.insert(dat.end(), text.begin(), text.end());

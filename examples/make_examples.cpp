@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "merge/records.h"
-#include "run/byte_order.h"
-#include "run/platform.h"
+#include "records/fti_record.h"
+#include "records/inf_records.h"
+#include "records/mix_record.h"
+#include "records/xti_record.h"
+#include "records/byte_order.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -57,7 +61,7 @@ constexpr std::size_t k_fti_msgnum_offset = 164;
 constexpr std::size_t k_fti_replyto_offset = 166;
 constexpr std::size_t k_fti_flags_offset = 178;
 constexpr std::size_t k_fti_orig_zone_offset = 180;
-static_assert(k_fti_subject_offset + k_fti_subject_size == merge::k_fti_date_offset);
+static_assert(k_fti_subject_offset + k_fti_subject_size == records::k_fti_date_offset);
 
 constexpr std::uint16_t k_fti_private = 0x0001;
 constexpr std::uint8_t k_xti_read = 0x01;
@@ -127,28 +131,28 @@ std::string message_text(const Message& message) {
 }
 
 Bytes make_inf(const Package& package) {
-    Bytes inf(merge::k_inf_header_size, 0);
+    Bytes inf(records::k_inf_header_size, 0);
     inf[k_inf_version_offset] = 3;
-    put_text(inf, merge::k_inf_login_name_offset, merge::k_inf_name_size, k_login_name);
-    put_text(inf, merge::k_inf_alias_name_offset, merge::k_inf_name_size, k_alias_name);
-    run::put_le16(inf, k_inf_zone_offset, 1);
-    run::put_le16(inf, k_inf_zone_offset + 2, 234);
-    run::put_le16(inf, k_inf_zone_offset + 4, 5);
+    put_text(inf, records::k_inf_login_name_offset, records::k_inf_login_name_size, k_login_name);
+    put_text(inf, records::k_inf_alias_name_offset, records::k_inf_login_name_size, k_alias_name);
+    records::put_le16(inf, k_inf_zone_offset, 1);
+    records::put_le16(inf, k_inf_zone_offset + 2, 234);
+    records::put_le16(inf, k_inf_zone_offset + 4, 5);
     put_text(inf, k_inf_sysop_offset, k_inf_sysop_size, "Pat Sysop");
     put_text(inf, k_inf_system_name_offset, k_inf_system_name_size, "Demo Valley BBS");
-    run::put_le16(inf, k_inf_header_len_offset, merge::k_inf_header_size);
-    run::put_le16(inf, k_inf_header_len_offset + 2, merge::k_inf_area_size);
-    run::put_le16(inf, k_inf_header_len_offset + 4, merge::k_mix_record_size);
-    run::put_le16(inf, k_inf_header_len_offset + 6, merge::k_fti_record_size);
+    records::put_le16(inf, k_inf_header_len_offset, records::k_inf_header_size);
+    records::put_le16(inf, k_inf_header_len_offset + 2, records::k_inf_area_size);
+    records::put_le16(inf, k_inf_header_len_offset + 4, records::k_mix_record_size);
+    records::put_le16(inf, k_inf_header_len_offset + 6, records::k_fti_record_size);
     inf[k_inf_uses_upl_offset] = 1;
     put_text(inf, k_inf_packet_id_offset, k_inf_packet_id_size, k_packet_id);
 
     for (const Area& area : package.areas) {
-        Bytes record(merge::k_inf_area_size, 0);
-        put_text(record, 0, merge::k_area_number_size, area.number);
+        Bytes record(records::k_inf_area_size, 0);
+        put_text(record, 0, records::k_area_number_size, area.number);
         put_text(record, k_area_echotag_offset, k_area_echotag_size, area.echotag);
         put_text(record, k_area_title_offset, k_area_title_size, area.title);
-        run::put_le16(record, k_area_flags_offset, area.flags);
+        records::put_le16(record, k_area_flags_offset, area.flags);
         inf.insert(inf.end(), record.begin(), record.end());
     }
     return inf;
@@ -162,28 +166,28 @@ PacketFiles make_packet(const Package& package) {
     PacketFiles files;
     files.inf = make_inf(package);
     for (const Area& area : package.areas) {
-        merge::MixRecord mix;
+        records::MixRecord mix;
         for (std::size_t i = 0; i < area.number.size(); ++i)
             mix.area_number[i] = static_cast<std::uint8_t>(area.number[i]);
         mix.header_offset = static_cast<std::uint32_t>(files.fti.size());
         for (const Message& message : package.messages) {
             if (message.area != area.number) continue;
             const std::string text = message_text(message);
-            Bytes fields(merge::k_fti_record_size, 0);
-            put_text(fields, k_fti_from_offset, merge::k_fti_name_size, message.from);
-            put_text(fields, merge::k_fti_to_name_offset, merge::k_fti_name_size, message.to);
+            Bytes fields(records::k_fti_record_size, 0);
+            put_text(fields, k_fti_from_offset, records::k_fti_to_name_size, message.from);
+            put_text(fields, records::k_fti_to_name_offset, records::k_fti_to_name_size, message.to);
             put_text(fields, k_fti_subject_offset, k_fti_subject_size, message.subject);
-            put_text(fields, merge::k_fti_date_offset, merge::k_fti_date_size, message.date);
-            run::put_le16(fields, k_fti_msgnum_offset, message.msgnum);
-            run::put_le16(fields, k_fti_replyto_offset, message.replyto);
-            run::put_le32(fields, merge::k_fti_text_offset_offset,
+            put_text(fields, records::k_fti_date_offset, records::k_fti_date_size, message.date);
+            records::put_le16(fields, k_fti_msgnum_offset, message.msgnum);
+            records::put_le16(fields, k_fti_replyto_offset, message.replyto);
+            records::put_le32(fields, records::k_fti_text_offset_offset,
                           static_cast<std::uint32_t>(files.dat.size()));
-            run::put_le32(fields, merge::k_fti_text_length_offset,
+            records::put_le32(fields, records::k_fti_text_length_offset,
                           static_cast<std::uint32_t>(text.size()));
-            run::put_le16(fields, k_fti_flags_offset, message.flags);
-            run::put_le16(fields, k_fti_orig_zone_offset, message.orig_zone);
-            run::put_le16(fields, k_fti_orig_zone_offset + 2, message.orig_net);
-            run::put_le16(fields, k_fti_orig_zone_offset + 4, message.orig_node);
+            records::put_le16(fields, k_fti_flags_offset, message.flags);
+            records::put_le16(fields, k_fti_orig_zone_offset, message.orig_zone);
+            records::put_le16(fields, k_fti_orig_zone_offset + 2, message.orig_net);
+            records::put_le16(fields, k_fti_orig_zone_offset + 4, message.orig_node);
             files.fti.insert(files.fti.end(), fields.begin(), fields.end());
             files.dat.insert(files.dat.end(), text.begin(), text.end());
 
@@ -191,12 +195,12 @@ PacketFiles make_packet(const Package& package) {
             ++mix.message_count;
             if (personal) ++mix.personal_count;
             files.xti.push_back(static_cast<std::uint8_t>(
-                message.xti_flags | (personal ? merge::k_xti_personal_flag : 0)));
+                message.xti_flags | (personal ? records::k_xti_personal_flag : 0)));
             files.xti.push_back(message.xti_marks);
         }
         // A door writes MIX records only for the areas it found mail in.
         if (mix.message_count == 0) continue;
-        const auto record = merge::encode_mix(mix);
+        const auto record = records::encode_mix(mix);
         files.mix.insert(files.mix.end(), record.begin(), record.end());
     }
     if (!package.has_xti) files.xti.clear();
@@ -284,7 +288,7 @@ bool write_package(const Package& package, const fs::path& directory) {
     if (!packed) return false;
     set_stamp(archive, package.stamp + std::chrono::minutes{1});
     std::cout << archive.filename().string() << ": " << package.messages.size() << " messages in "
-              << files.mix.size() / merge::k_mix_record_size << " of " << package.areas.size()
+              << files.mix.size() / records::k_mix_record_size << " of " << package.areas.size()
               << " areas"
               << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW")
               << "\n";

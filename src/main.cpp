@@ -1,3 +1,3 @@
-#include "run/driver.h"
+#include "run_sequence.h"
 
-int main(int argc, char** argv, char** envp) { run::program_entry(argc, argv, envp); }
+int main(int argc, char** argv, char** envp) { mgx::program_entry(argc, argv, envp); }

@@ -1,9 +1,11 @@
 #include "cmdline/command_line.h"
 
 #include <cstdint>
+#include <span>
 
-#include "merge/records.h"
-#include "packages/packers.h"
+#include "cmdline/usage.h"
+#include "records/area_number.h"
+#include "run/console.h"
 #include "run/log.h"
 #include "run/paths.h"
 #include "run/run_state.h"
@@ -11,6 +13,7 @@
 namespace cmdline {
 
 using run::g_run;
+using run::PackerKind;
 
 namespace {
 
@@ -19,16 +22,16 @@ constexpr std::size_t k_packet_id_length = 8;
 // The /A number, from the third character of the switch on.
 std::uint16_t area_number_value(const std::string& argument) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(argument.data());
-    return merge::leading_number_low16(std::span(bytes, argument.size()).subspan(2));
+    return records::leading_number_low16(std::span(bytes, argument.size()).subspan(2));
 }
 
-std::uint16_t packer_letter_kind(char letter) {
+PackerKind packer_letter_kind(char letter) {
     switch (static_cast<char>(static_cast<unsigned char>(letter) & 0xDFu)) {
-        case 'A': return run::k_kind_arj;
-        case 'L': return run::k_kind_lzh;
-        case 'R': return run::k_kind_rar;
-        case 'Z': return run::k_kind_zip;
-        default: return run::k_kind_unknown;
+        case 'A': return PackerKind::arj;
+        case 'L': return PackerKind::lzh;
+        case 'R': return PackerKind::rar;
+        case 'Z': return PackerKind::zip;
+        default: return PackerKind::unknown;
     }
 }
 
@@ -71,11 +74,10 @@ void set_file_spec(const std::string& argument) {
         g_run.file_specs.clear();
     }
     g_run.file_specs.push_back({argument, parts.directory});
-    g_run.spec_directory = parts.directory;
     g_run.packet_id = packet_id;
 }
 
-void parse_command_line(int argc, char** argv) {
+void parse_command_line(int argc, char** argv, const PackerTest& packer_available) {
     bool area_switch_seen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -91,11 +93,6 @@ void parse_command_line(int argc, char** argv) {
         run::fatal_exit("No FileName", 1);
     }
     if (sw.A != 0) {
-        const std::string number = run::format("%u", static_cast<unsigned>(sw.A));
-        g_run.single_area_mix = merge::MixRecord{};
-        for (std::size_t i = 0; i < number.size(); ++i) {
-            g_run.single_area_mix.area_number[i] = static_cast<std::uint8_t>(number[i]);
-        }
         sw.N = 0;
         sw.F = 0;
         run::log_and_print("AreaFlag is On, NewFlag and FreeFlag set to OFF\n");
@@ -112,14 +109,16 @@ void parse_command_line(int argc, char** argv) {
                                ? "/F is confirm. All Package will be delete after it has been Copy.\n"
                                : "/F is cancal by user.\n");
     }
-    if (!packages::packer_available(sw.P, packages::Side::pack)) {
-        const char* name = packages::packer_type_name(sw.P);
+    // A /P letter that names no packer is no choice, and needs no test.
+    if (sw.P != PackerKind::unknown && !packer_available(sw.P)) {
+        const char* name = run::packer_kind_name(sw.P);
         run::log_and_print(run::format("%s Packer not Found, So /P%c is Ignored.\n", name, name[0]));
-        sw.P = 0;
+        sw.P = PackerKind::unknown;
     }
     run::log_only(run::format(
         "Flags: A = %u, D = %d, E = %d, F = %d, N = %d, P = %d, S = %d, X = %d\n",
-        static_cast<unsigned>(sw.A), sw.D, sw.E, sw.F, sw.N, sw.P, sw.S, sw.X));
+        static_cast<unsigned>(sw.A), sw.D, sw.E, sw.F, sw.N, run::packer_kind_number(sw.P), sw.S,
+        sw.X));
 }
 
 }  // namespace cmdline

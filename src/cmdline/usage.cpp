@@ -1,4 +1,4 @@
-#include "cmdline/command_line.h"
+#include "cmdline/usage.h"
 
 namespace cmdline {
 

@@ -2,94 +2,88 @@
 
 #include <algorithm>
 #include <span>
-#include <vector>
 
-#include "merge/record_io.h"
+#include "platform/dos_stamp.h"
+#include "records/inf_records.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/paths.h"
-#include "run/platform.h"
+#include "run/progress.h"
+#include "run/record_reader.h"
 #include "run/run_state.h"
 
 namespace merge {
 
+using run::g_run;
+
 namespace {
 
-// INF records are read this many at a time.
-constexpr std::size_t k_inf_block_records = 1024;
-
-std::span<const std::uint8_t> number_of(const InfArea& area) {
-    return std::span<const std::uint8_t>(area.data(), k_area_number_size);
-}
+// The most areas one merged packet can hold: the old list's limit.
+constexpr std::uint16_t k_max_areas = 65530;
 
 // Links a new node for `area`; the node's index is its place in creation order.
-void insert_area(std::uint16_t key, const InfArea& area) {
-    AreaList& list = run::g_run.area_list;
-    AreaNode node;
-    node.index = run::g_run.area_count;
-    node.stamp = run::g_run.inf_stamp;
+void insert_area(std::uint16_t key, const records::InfArea& area) {
+    run::AreaList& list = g_run.area_list;
+    run::AreaNode node;
+    node.index = g_run.area_count;
+    node.stamp = g_run.inf_stamp;
     node.area = area;
     list.nodes.emplace(key, node);
-    list.by_text[area_number_text(number_of(area))] = key;
-    ++run::g_run.area_count;
-    if (run::g_run.area_count > run::k_max_areas) run::fatal_exit("Too Many Area to merge", 245);
+    list.by_text[records::area_number_text(records::inf_area_number(area))] = key;
+    ++g_run.area_count;
+    if (g_run.area_count > k_max_areas) run::fatal_exit("Too Many Area to merge", 245);
 }
 
-void merge_area(const InfArea& area) {
-    AreaList& list = run::g_run.area_list;
-    const std::uint16_t key = area_key(number_of(area));
+void merge_area(const records::InfArea& area) {
+    run::AreaList& list = g_run.area_list;
+    const std::uint16_t key = records::area_key(records::inf_area_number(area));
     const auto found = list.nodes.find(key);
     if (found == list.nodes.end()) {
         insert_area(key, area);
         return;
     }
-    AreaNode& node = found->second;
-    if (!stamp_earlier(node.stamp, run::g_run.inf_stamp)) return;
+    run::AreaNode& node = found->second;
+    if (!records::stamp_earlier(node.stamp, g_run.inf_stamp)) return;
     // The newer description may spell the number differently (07 for 7); MIX
     // records are matched by the text the node holds now.
-    const std::string old_text = area_number_text(number_of(node.area));
-    const std::string new_text = area_number_text(number_of(area));
+    const std::string old_text = records::area_number_text(records::inf_area_number(node.area));
+    const std::string new_text = records::area_number_text(records::inf_area_number(area));
     if (old_text != new_text) {
         list.by_text.erase(old_text);
         list.by_text[new_text] = key;
     }
     node.area = area;
-    node.stamp = run::g_run.inf_stamp;
+    node.stamp = g_run.inf_stamp;
 }
 
 }  // namespace
 
-void merge_package_areas() {
-    const int handle = run::checked_open(run::source_packet_file("INF"), run::OpenMode::read_only);
-    const std::uint64_t total = run::file_length(handle);
-    std::uint64_t remaining = total > k_inf_header_size ? total - k_inf_header_size : 0;
+void merge_package_areas(const run::PacketFiles& files) {
+    const run::Fd inf = run::checked_open(files.inf, run::OpenMode::read_only);
+    const std::uint64_t total = run::file_length(inf);
 
-    platform::DosStamp stamp;
-    if (platform::file_dos_stamp(handle, stamp)) run::g_run.inf_stamp = {stamp.time, stamp.date};
-
-    InfHeader header = run::g_run.inf_header;
-    const std::size_t got = run::checked_read(handle, header.data(), header.size());
-    std::copy_n(header.begin(), got, run::g_run.inf_header.begin());
-
-    std::vector<std::uint8_t> block = run::checked_alloc(k_inf_block_records * k_inf_area_size);
-    ReadProgress progress{total};
-    while (remaining != 0) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
-        const std::size_t n = run::checked_read(handle, block.data(), want);
-        if (n == 0) break;
-        for (std::size_t at = 0; at < n; at += k_inf_area_size) {
-            show_read_progress(progress, remaining - at);
-            if (n - at < k_inf_area_size) break;
-            InfArea area;
-            std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size,
-                        area.begin());
-            merge_area(area);
-        }
-        remaining -= n;
+    // A stamp that cannot be read leaves the previous package's.
+    if (const std::optional<records::FileStamp> stamp = platform::file_dos_stamp(inf.get())) {
+        g_run.inf_stamp = *stamp;
     }
-    run::close_file(handle);
+
+    records::InfHeader header = g_run.inf_header;
+    const std::size_t got = run::checked_read(inf, header.data(), header.size());
+    std::copy_n(header.begin(), got, g_run.inf_header.begin());
+
+    const std::uint64_t areas_length =
+        total > records::k_inf_header_size ? total - records::k_inf_header_size : 0;
+    run::ReadProgress progress{total};
+    run::for_each_record(inf, areas_length, records::k_inf_area_size,
+                         [&](std::span<const std::uint8_t> record, std::uint64_t remaining) {
+                             run::show_read_progress(progress, remaining);
+                             if (record.size() < records::k_inf_area_size) return;
+                             records::InfArea area;
+                             std::copy(record.begin(), record.end(), area.begin());
+                             merge_area(area);
+                         });
     run::log_and_print(".Inf is Copied\n");
 }
+
+void release_area_list() { g_run.area_list = run::AreaList{}; }
 
 }  // namespace merge

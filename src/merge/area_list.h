@@ -1,31 +1,16 @@
-// The merged list of message areas, one node per area key, in ascending key
-// order. Besides the ordered map, a lookup by area-number text lets a MIX
-// record find its area in constant time; it follows a node's text when a newer
-// description replaces it.
+// The merged list of message areas (run::AreaList): one node per area key, the
+// description from the package with the newer INF winning.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <string>
-#include <unordered_map>
-
-#include "merge/records.h"
+#include "run/paths.h"
 
 namespace merge {
 
-struct AreaNode {
-    std::uint16_t index = 0;  // order of creation; never changes
-    FileStamp stamp;          // stamp of the INF whose description the node holds
-    InfArea area{};
-};
+// Reads the package's INF and merges its areas; the package's header becomes
+// the merged header.
+void merge_package_areas(const run::PacketFiles& files);
 
-struct AreaList {
-    std::map<std::uint16_t, AreaNode> nodes;                 // by area key
-    std::unordered_map<std::string, std::uint16_t> by_text;  // area-number text -> key
-};
-
-// Reads the current package's INF from the source work directory and merges
-// its areas; the package's header becomes the merged header.
-void merge_package_areas();
+// Gives the nodes back once the merged INF is written.
+void release_area_list();
 
 }  // namespace merge

@@ -4,10 +4,15 @@
 #include <span>
 #include <vector>
 
-#include "merge/record_io.h"
-#include "merge/records.h"
+#include "merge/area_counts.h"
+#include "merge/out_buffer.h"
+#include "records/fti_record.h"
+#include "records/inf_records.h"
+#include "records/mix_record.h"
+#include "records/xti_record.h"
 #include "run/checked_io.h"
-#include "run/log.h"
+#include "run/console.h"
+#include "run/memory.h"
 #include "run/paths.h"
 #include "run/run_state.h"
 
@@ -29,29 +34,28 @@ std::vector<unsigned> inner_figures(std::uint32_t count) {
 }  // namespace
 
 void assemble_merged_packet() {
-    run::RunState& state = run::g_run;
+    const run::RunState& state = run::g_run;
     const bool with_xti = state.switches.X != 0;
-    const int in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
-    const int in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
+    const run::Fd in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
+    const run::Fd in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
     OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
                   {}};
     OutBuffer mix{run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate),
                   {}};
     OutBuffer fti{run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::create_truncate),
                   {}};
-    int in_xti = -1;
+    run::Fd in_xti;
     OutBuffer xti;
     if (with_xti) {
         in_xti = run::checked_open(run::intermediate_file("XTI"), run::OpenMode::read_only);
-        xti.handle =
-            run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::create_truncate);
+        xti.file = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::create_truncate);
     }
     put_bytes(inf, state.inf_header);
 
-    const std::uint32_t entries = state.mix_entry_count;
-    std::vector<std::uint8_t> records =
-        run::checked_alloc(std::size_t{entries} * k_mix_record_size);
-    run::checked_read(in_mix, records.data(), records.size());
+    const auto entries = static_cast<std::uint32_t>(state.area_index_table.size());
+    std::vector<std::uint8_t> mix_records =
+        run::checked_alloc(std::size_t{entries} * records::k_mix_record_size);
+    run::checked_read(in_mix, mix_records.data(), mix_records.size());
 
     // Table entries bucketed by area in one pass, each bucket in table order:
     // the order in which a scan of the whole table per area would meet them.
@@ -68,8 +72,9 @@ void assemble_merged_packet() {
     std::uint64_t done = 0;
     for (const auto& [key, node] : state.area_list.nodes) {
         put_bytes(inf, node.area);
-        MixRecord merged;
-        std::copy_n(node.area.begin(), k_area_number_size, merged.area_number.begin());
+        records::MixRecord merged;
+        const auto number = records::inf_area_number(node.area);
+        std::copy(number.begin(), number.end(), merged.area_number.begin());
         merged.header_offset = static_cast<std::uint32_t>(fti_length);
         const auto outer = static_cast<unsigned>(done * 100u / areas);
         std::size_t next_figure = 0;
@@ -81,36 +86,25 @@ void assemble_merged_packet() {
 
         for (std::uint32_t b = bucket_start[node.index]; b < bucket_start[node.index + 1u]; ++b) {
             show_figures_to(std::uint64_t{bucketed[b]} * 100u / entries);
-            const MixRecord record = decode_mix(std::span<const std::uint8_t, k_mix_record_size>(
-                records.data() + std::size_t{bucketed[b]} * k_mix_record_size, k_mix_record_size));
+            const records::MixRecord record =
+                records::decode_mix(std::span(mix_records)
+                                        .subspan(std::size_t{bucketed[b]} * records::k_mix_record_size)
+                                        .first<records::k_mix_record_size>());
             add_area_counts(merged, record);
             const std::uint64_t count = record.message_count;
-            copy_range(in_fti, record.header_offset, count * k_fti_record_size, fti);
-            fti_length += count * k_fti_record_size;
+            copy_range(in_fti, record.header_offset, count * records::k_fti_record_size, fti);
+            fti_length += count * records::k_fti_record_size;
             if (with_xti) {
-                copy_range(
-                    in_xti,
-                    std::uint64_t{record.header_offset} / k_fti_record_size * k_xti_record_size,
-                    count * k_xti_record_size, xti);
+                copy_range(in_xti, records::xti_offset_of(record.header_offset),
+                           count * records::k_xti_record_size, xti);
             }
         }
         show_figures_to(100);
-        if (merged.message_count != 0) put_bytes(mix, encode_mix(merged));
+        if (merged.message_count != 0) put_bytes(mix, records::encode_mix(merged));
         ++done;
     }
-    state.area_list.nodes.clear();
-    state.area_list.by_text.clear();
-
-    for (OutBuffer* out : {&inf, &mix, &fti}) {
-        flush_out(*out);
-        run::close_file(out->handle);
-    }
-    run::close_file(in_fti);
-    run::close_file(in_mix);
-    if (with_xti) {
-        flush_out(xti);
-        run::close_file(xti.handle);
-        run::close_file(in_xti);
+    for (OutBuffer* out : {&inf, &mix, &fti, &xti}) {
+        if (out->file) flush_out(*out);
     }
 }
 

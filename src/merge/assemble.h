@@ -1,13 +1,12 @@
-// Writing the merged packet's INF, MIX, FTI and XTI once every package is in.
+// Writing the merged packet's INF, MIX, FTI and XTI once every package is in
+// (all-areas mode).
 #pragma once
 
 namespace merge {
 
-// All-areas mode: groups the intermediate records by area, in area order.
+// Groups the intermediate records by area, in ascending area order: the
+// merged INF holds every area, the MIX one record per area with messages,
+// the FTI (and XTI) each area's records together.
 void assemble_merged_packet();
-// Single-area mode, per package: copies the chosen area's messages and texts.
-void copy_single_area();
-// Single-area mode, after the loop: writes the INF and the one MIX record.
-void finish_single_area();
 
 }  // namespace merge

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/byte_order.h"
+#include "records/byte_order.h"
 #include "run/checked_io.h"
 
 namespace packages {
@@ -18,7 +18,7 @@ constexpr std::size_t k_name_offset_field = 0;
 constexpr std::size_t k_compressed_size_field = 12;
 
 struct Reader {
-    int handle;
+    const run::Fd& file;
     std::uint64_t length;
     std::uint64_t position = 0;
 };
@@ -26,8 +26,8 @@ struct Reader {
 bool read_bytes(Reader& reader, std::vector<std::uint8_t>& bytes, std::size_t count) {
     if (reader.position + count > reader.length) return false;
     bytes.resize(count);
-    run::checked_seek(reader.handle, static_cast<long long>(reader.position), run::SeekOrigin::start);
-    if (run::checked_read(reader.handle, bytes.data(), count) != count) return false;
+    run::checked_seek(reader.file, static_cast<long long>(reader.position), run::SeekOrigin::start);
+    if (run::checked_read(reader.file, bytes.data(), count) != count) return false;
     reader.position += count;
     return true;
 }
@@ -37,7 +37,7 @@ bool read_bytes(Reader& reader, std::vector<std::uint8_t>& bytes, std::size_t co
 bool read_header(Reader& reader, std::vector<std::uint8_t>& basic) {
     std::vector<std::uint8_t> start;
     if (!read_bytes(reader, start, 4) || start[0] != 0x60 || start[1] != 0xEA) return false;
-    const std::uint16_t size = run::get_le16(start, 2);
+    const std::uint16_t size = records::get_le16(start, 2);
     basic.clear();
     if (size == 0) return true;
     if (!read_bytes(reader, basic, size)) return false;
@@ -45,7 +45,7 @@ bool read_header(Reader& reader, std::vector<std::uint8_t>& basic) {
     std::vector<std::uint8_t> extended;
     while (true) {
         if (!read_bytes(reader, extended, 2)) return false;
-        const std::uint16_t extended_size = run::get_le16(extended, 0);
+        const std::uint16_t extended_size = records::get_le16(extended, 0);
         if (extended_size == 0) return true;
         reader.position += extended_size + 4u;
     }
@@ -66,8 +66,8 @@ bool member_name_safe(const std::string& name) {
 }
 
 bool arj_member_names_safe(const std::string& package_path) {
-    Reader reader{run::checked_open_package(package_path), 0};
-    reader.length = run::file_length(reader.handle);
+    const run::Fd archive = run::checked_open_package(package_path);
+    Reader reader{archive, run::file_length(archive)};
     std::vector<std::uint8_t> basic;
     bool safe = read_header(reader, basic) && !basic.empty();  // the archive's main header
     while (safe) {
@@ -86,9 +86,8 @@ bool arj_member_names_safe(const std::string& package_path) {
             name.push_back(static_cast<char>(basic[i]));
         }
         safe = member_name_safe(name);
-        reader.position += run::get_le32(basic, k_compressed_size_field);
+        reader.position += records::get_le32(basic, k_compressed_size_field);
     }
-    run::close_file(reader.handle);
     return safe;
 }
 

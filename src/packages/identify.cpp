@@ -3,7 +3,7 @@
 #include <array>
 
 #include "packages/packers.h"
-#include "run/byte_order.h"
+#include "records/byte_order.h"
 #include "run/checked_io.h"
 #include "run/log.h"
 #include "run/run_state.h"
@@ -11,19 +11,20 @@
 namespace packages {
 
 using run::g_run;
+using run::PackerKind;
 
 std::string package_path(const platform::FoundFile& found) { return found.directory + found.name; }
 
-std::uint8_t kind_from_header(const std::uint8_t* header, std::size_t length) {
+PackerKind kind_from_header(std::span<const std::uint8_t> header) {
     std::array<std::uint8_t, 4> first{};
-    for (std::size_t i = 0; i < first.size() && i < length; ++i) first[i] = header[i];
-    std::uint8_t kind = run::k_kind_unknown;
-    const std::uint16_t word0 = run::get_le16(first, 0);
-    if (word0 == 0x4B50) kind = run::k_kind_zip;
-    if (word0 == 0xEA60) kind = run::k_kind_arj;
-    if (word0 == 0x6152) kind = run::k_kind_rar;
+    for (std::size_t i = 0; i < first.size() && i < header.size(); ++i) first[i] = header[i];
+    PackerKind kind = PackerKind::unknown;
+    const std::uint16_t word0 = records::get_le16(first, 0);
+    if (word0 == 0x4B50) kind = PackerKind::zip;
+    if (word0 == 0xEA60) kind = PackerKind::arj;
+    if (word0 == 0x6152) kind = PackerKind::rar;
     // The LHA method id ("-lh5-") sits at byte 2 and wins over the others.
-    if (run::get_le16(first, 2) == 0x6C2D) kind = run::k_kind_lzh;
+    if (records::get_le16(first, 2) == 0x6C2D) kind = PackerKind::lzh;
     return kind;
 }
 
@@ -38,26 +39,29 @@ bool package_too_large(std::uint64_t package_length) {
     return free_bytes <= request;
 }
 
-std::uint8_t identify_package(const platform::FoundFile& found) {
+PackerKind identify_package(const platform::FoundFile& found) {
     const std::string path = package_path(found);
     std::array<std::uint8_t, 32> header{};
-    const int handle = run::checked_open_package(path);
-    const std::size_t got = run::checked_read(handle, header.data(), header.size());
-    const std::uint64_t length = run::file_length(handle);
-    run::close_file(handle);
+    std::size_t got = 0;
+    std::uint64_t length = 0;
+    {
+        const run::Fd package = run::checked_open_package(path);
+        got = run::checked_read(package, header.data(), header.size());
+        length = run::file_length(package);
+    }
 
     run::log_and_print(run::format("\n=== Coping %s ===\n", path.c_str()));
     if (package_too_large(length)) {
         run::log_and_print("File is too large, Skip\n");
-        return run::k_kind_unknown;
+        return PackerKind::unknown;
     }
-    const std::uint8_t kind = kind_from_header(header.data(), got);
-    run::log_and_print(run::format("PakType = %s\n", packer_type_name(kind)));
+    const PackerKind kind = kind_from_header(std::span(header).first(got));
+    run::log_and_print(run::format("PakType = %s\n", run::packer_kind_name(kind)));
     if (!packer_available(kind, Side::unpack)) {
         run::log_and_print(
             run::format("%s Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n",
-                        packer_type_name(kind)));
-        return run::k_kind_unknown;
+                        run::packer_kind_name(kind)));
+        return PackerKind::unknown;
     }
     return kind;
 }

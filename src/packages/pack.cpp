@@ -1,8 +1,11 @@
+#include "packages/pack.h"
+
 #include <string>
 #include <vector>
 
 #include "packages/packers.h"
-#include "packages/unpack.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "run/log.h"
 #include "run/paths.h"
 #include "run/run_state.h"
@@ -10,12 +13,13 @@
 namespace packages {
 
 using run::g_run;
-
-namespace {
+using run::PackerKind;
 
 std::string merged_package_name() {
     return run::merge_path("", g_run.packet_id, g_run.switches.E != 0 ? "BWS" : "000");
 }
+
+namespace {
 
 std::string upper_case(std::string text) {
     for (char& c : text) {
@@ -67,15 +71,16 @@ void pack_merged_packet() {
     }
     platform::delete_file(run::k_packing_file);
 
-    unsigned kind = g_run.switches.P != 0 ? g_run.switches.P : g_run.package_type;
-    if (g_run.switches.P == 0) g_run.switches.P = static_cast<std::uint16_t>(kind);
+    PackerKind kind =
+        g_run.switches.P != PackerKind::unknown ? g_run.switches.P : g_run.package_type;
     // The last package may be of a kind this machine reads but cannot write.
-    if (kind != run::k_kind_zip && kind != run::k_kind_unknown && !packer_available(kind, Side::pack)) {
+    if (kind != PackerKind::zip && kind != PackerKind::unknown &&
+        !packer_available(kind, Side::pack)) {
         run::log_and_print(
-            run::format("%s Packer not Found, So ZIP is used.\n", packer_type_name(kind)));
-        kind = run::k_kind_zip;
-        g_run.switches.P = run::k_kind_zip;
+            run::format("%s Packer not Found, So ZIP is used.\n", run::packer_kind_name(kind)));
+        kind = PackerKind::zip;
     }
+    g_run.packer_used = kind;
 
     std::vector<std::string> files;
     std::uint64_t input_bytes = 0;
@@ -95,36 +100,18 @@ void pack_merged_packet() {
     }
     run::check_interrupt();
     run::log_and_print(
-        run::format("\nPak with %s, return = %d\n", packer_type_name(kind), status));
+        run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), status));
 
     if (files.empty() || status != 0 ||
         platform::entry_kind(run::k_packing_file) != platform::EntryKind::regular) {
         packing_failed();
     }
-    if (job.native && kind == run::k_kind_lzh && !lha_archive_holds(run::k_packing_file, files)) {
+    if (job.native && kind == PackerKind::lzh && !lha_archive_holds(run::k_packing_file, files)) {
         packing_failed();
     }
     // One step, so an older merged package (often one of the inputs) stays
     // whole until the new one is in place.
     if (!platform::rename_file(run::k_packing_file, merged_package_name())) packing_failed();
-}
-
-void remove_package(const platform::FoundFile& found) {
-    g_run.packages_to_remove.push_back(found.directory + found.name);
-}
-
-void remove_merged_packages() {
-    const std::string merged = merged_package_name();
-    for (const std::string& path : g_run.packages_to_remove) {
-        // An earlier merged package taken as input has just been replaced by
-        // the new one under the same name.
-        if (platform::same_file(path, merged)) continue;
-        platform::make_writable(path);
-        if (platform::delete_file(path) == 0) {
-            run::log_and_print(run::format("/F request, %s is delete\n", path.c_str()));
-        }
-    }
-    g_run.packages_to_remove.clear();
 }
 
 }  // namespace packages

@@ -2,15 +2,15 @@
 
 #include <optional>
 
+#include "platform/files.h"
+#include "platform/process.h"
 #include "run/paths.h"
-#include "run/platform.h"
-#include "run/run_state.h"
 
 namespace packages {
 
-namespace {
+using run::PackerKind;
 
-const char* const k_type_names[] = {"???", "ZIP", "ARJ", "RAR", "LZH"};
+namespace {
 
 struct Programs {
     const char* dos_unpacker;
@@ -19,12 +19,12 @@ struct Programs {
     std::vector<const char*> native_pack;
 };
 
-Programs programs_of(unsigned kind) {
+Programs programs_of(PackerKind kind) {
     switch (kind) {
-        case run::k_kind_arj: return {"ARJ.EXE", "ARJ.EXE", {"arj"}, {"arj"}};
-        case run::k_kind_rar: return {"RAR.EXE", "RAR.EXE", {"bsdtar"}, {"rar"}};
+        case PackerKind::arj: return {"ARJ.EXE", "ARJ.EXE", {"arj"}, {"arj"}};
+        case PackerKind::rar: return {"RAR.EXE", "RAR.EXE", {"bsdtar"}, {"rar"}};
         // jlha cannot report a failure, so packing also needs lhasa to check its archive.
-        case run::k_kind_lzh: return {"LHA.EXE", "LHA.EXE", {"lhasa"}, {"jlha", "lhasa"}};
+        case PackerKind::lzh: return {"LHA.EXE", "LHA.EXE", {"lhasa"}, {"jlha", "lhasa"}};
         default: return {"PKUNZIP.EXE", "PKZIP.EXE", {"unzip"}, {"zip"}};
     }
 }
@@ -36,7 +36,7 @@ bool all_found(const std::vector<const char*>& names) {
     return true;
 }
 
-bool side_available(unsigned kind, Side side) {
+bool side_available(PackerKind kind, Side side) {
     const Programs p = programs_of(kind);
     if (side == Side::unpack) {
         return platform::search_path(p.dos_unpacker).has_value() || all_found(p.native_unpack);
@@ -48,24 +48,22 @@ std::string located(const char* name) { return platform::search_path(name).value
 
 }  // namespace
 
-const char* packer_type_name(unsigned kind) { return kind < 5 ? k_type_names[kind] : "???"; }
-
-bool packer_available(unsigned kind, Side side) {
-    if (kind < run::k_kind_zip || kind > run::k_kind_lzh) return true;
-    if (kind == run::k_kind_zip) {
+bool packer_available(PackerKind kind, Side side) {
+    if (kind == PackerKind::unknown) return true;
+    if (kind == PackerKind::zip) {
         return side_available(kind, Side::unpack) && side_available(kind, Side::pack);
     }
     return side_available(kind, side);
 }
 
-PackerJob unpack_job(unsigned kind, const std::string& package_path) {
+PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
     const Programs p = programs_of(kind);
     const std::string dir = run::k_source_dir;
     if (const std::optional<std::string> dos = platform::search_path(p.dos_unpacker)) {
         switch (kind) {
-            case run::k_kind_arj: return {*dos, {"e", package_path, dir}, "", false};
-            case run::k_kind_rar: return {*dos, {"e", package_path, dir + "/"}, "", false};
-            case run::k_kind_lzh: return {*dos, {"e", "-m", package_path, dir + "/", "*.*"}, "", false};
+            case PackerKind::arj: return {*dos, {"e", package_path, dir}, "", false};
+            case PackerKind::rar: return {*dos, {"e", package_path, dir + "/"}, "", false};
+            case PackerKind::lzh: return {*dos, {"e", "-m", package_path, dir + "/", "*.*"}, "", false};
             default: return {*dos, {"-o", package_path, dir}, "", false};
         }
     }
@@ -73,27 +71,27 @@ PackerJob unpack_job(unsigned kind, const std::string& package_path) {
     const std::string package = platform::absolute_path(package_path);
     const std::string target = platform::absolute_path(dir);
     switch (kind) {
-        case run::k_kind_arj:
+        case PackerKind::arj:
             return {located("arj"), {"e", "-y", "-i", "-ht" + target, package}, "", true};
-        case run::k_kind_rar:
+        case PackerKind::rar:
             return {located("bsdtar"),
                     {"-x", "--no-same-owner", "--no-same-permissions", "-f", package, "-C", target,
                      "-s", ",.*/,,"},
                     "",
                     true};
-        case run::k_kind_lzh: return {located("lhasa"), {"-efiqw=" + target, package}, "", true};
+        case PackerKind::lzh: return {located("lhasa"), {"-efiqw=" + target, package}, "", true};
         default: return {located("unzip"), {"-qq", "-j", "-o", package, "-d", target}, "", true};
     }
 }
 
-PackerJob pack_job(unsigned kind, const std::vector<std::string>& files, const std::string& out) {
+PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const std::string& out) {
     const Programs p = programs_of(kind);
     const std::string pattern = std::string(run::k_dest_dir) + "/*.*";
     if (const std::optional<std::string> dos = platform::search_path(p.dos_packer)) {
         switch (kind) {
-            case run::k_kind_arj: return {*dos, {"a", "-e", "-jm", out, pattern}, "", false};
-            case run::k_kind_rar: return {*dos, {"a", "-ep", "-m5", out, pattern}, "", false};
-            case run::k_kind_lzh: return {*dos, {"a", "-m", out, pattern}, "", false};
+            case PackerKind::arj: return {*dos, {"a", "-e", "-jm", out, pattern}, "", false};
+            case PackerKind::rar: return {*dos, {"a", "-ep", "-m5", out, pattern}, "", false};
+            case PackerKind::lzh: return {*dos, {"a", "-m", out, pattern}, "", false};
             default: return {*dos, {"-a", "-ex", out, pattern}, "", false};
         }
     }
@@ -105,15 +103,15 @@ PackerJob pack_job(unsigned kind, const std::vector<std::string>& files, const s
     PackerJob job;
     job.native = true;
     switch (kind) {
-        case run::k_kind_arj:
+        case PackerKind::arj:
             job.program = located("arj");
             job.args = {"a", "-e", "-jm", "-2d", "-y", "-i", target};
             break;
-        case run::k_kind_rar:
+        case PackerKind::rar:
             job.program = located("rar");
             job.args = {"a", "-ep", "-m5", target};
             break;
-        case run::k_kind_lzh:
+        case PackerKind::lzh:
             // jlha stores names as given, so it runs inside the directory.
             job.program = located("jlha");
             job.args = {"c1o7q", target};

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "run/packer_kind.h"
+
 namespace packages {
 
 enum class Side { unpack, pack };
 
-// "???", "ZIP", "ARJ", "RAR", "LZH" for the kinds 0 to 4 (and "???" beyond).
-const char* packer_type_name(unsigned kind);
-
 // True when the programs of the kind are found for that side; ZIP always
-// needs both its packer and its unpacker. Always true for kind 0.
-bool packer_available(unsigned kind, Side side);
+// needs both its packer and its unpacker. Always true for an unknown kind.
+bool packer_available(run::PackerKind kind, Side side);
 
 // One packer run.
 struct PackerJob {
@@ -29,10 +28,11 @@ struct PackerJob {
 
 // The unpacking of a package into the source work directory; program empty
 // when no packer is found.
-PackerJob unpack_job(unsigned kind, const std::string& package_path);
+PackerJob unpack_job(run::PackerKind kind, const std::string& package_path);
 // The packing of `files` (names in the destination work directory, in name
 // order) into `out`; program empty when no packer is found.
-PackerJob pack_job(unsigned kind, const std::vector<std::string>& files, const std::string& out);
+PackerJob pack_job(run::PackerKind kind, const std::vector<std::string>& files,
+                   const std::string& out);
 
 // Seconds an archiver may run on this many bytes of input before it is killed.
 unsigned packer_time_limit(std::uint64_t input_bytes);

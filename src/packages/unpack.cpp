@@ -1,16 +1,17 @@
 #include "packages/unpack.h"
 
-#include "merge/records.h"
 #include "packages/arj_names.h"
 #include "packages/identify.h"
 #include "packages/packers.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "records/inf_records.h"
 #include "run/log.h"
-#include "run/paths.h"
 #include "run/run_state.h"
 
 namespace packages {
 
-using run::g_run;
+using run::PackerKind;
 
 namespace {
 
@@ -27,13 +28,13 @@ void remove_non_regular_entries() {
 
 }  // namespace
 
-bool unpack_package(const platform::FoundFile& found) {
+std::optional<UnpackedPackage> unpack_package(const platform::FoundFile& found, PackerKind kind) {
     const std::string path = package_path(found);
-    if (g_run.package_type == run::k_kind_arj && !arj_member_names_safe(path)) {
+    if (kind == PackerKind::arj && !arj_member_names_safe(path)) {
         run::log_and_print(run::format("%s has unsafe member names, Skip\n", path.c_str()));
-        return false;
+        return std::nullopt;
     }
-    const PackerJob job = unpack_job(g_run.package_type, path);
+    const PackerJob job = unpack_job(kind, path);
     int status = -1;
     if (!job.program.empty()) {
         status = platform::run_program(
@@ -43,20 +44,22 @@ bool unpack_package(const platform::FoundFile& found) {
     run::check_interrupt();
     remove_non_regular_entries();
     run::log_and_print(run::format("UnPak %s with %s, return = %d\n", path.c_str(),
-                                   packer_type_name(g_run.package_type), status));
+                                   run::packer_kind_name(kind), status));
     // An archiver that had to be killed may have left anything half-written.
-    if (status == k_killed_by_time_limit) return false;
+    if (status == k_killed_by_time_limit) return std::nullopt;
 
-    for (const char* extension : {"INF", "FTI", "MIX", "DAT"}) {
-        const std::string file = run::source_packet_file(extension);
-        if (platform::entry_kind(file) != platform::EntryKind::regular) return false;
-        platform::make_writable(file);
+    UnpackedPackage package{path, kind,
+                            run::find_packet_files(run::k_source_dir, run::g_run.packet_id)};
+    for (const std::string* file :
+         {&package.files.inf, &package.files.fti, &package.files.mix, &package.files.dat}) {
+        if (platform::entry_kind(*file) != platform::EntryKind::regular) return std::nullopt;
+        platform::make_writable(*file);
     }
-    if (platform::file_size(run::source_packet_file("INF")) < merge::k_inf_header_size) {
+    if (platform::file_size(package.files.inf) < records::k_inf_header_size) {
         run::log_and_print(run::format("%s is not a valid packet, Skip\n", path.c_str()));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return package;
 }
 
 }  // namespace packages

@@ -1,20 +1,27 @@
-// Unpacking a package, packing the merged packet, and deleting merged packages.
+// Unpacking a package into the source work directory.
 #pragma once
 
-#include "run/platform.h"
+#include <optional>
+#include <string>
+
+#include "platform/dir_search.h"
+#include "run/packer_kind.h"
+#include "run/paths.h"
 
 namespace packages {
 
-// Unpacks the package into the source work directory; true when the packet's
-// INF (a whole header at least), FTI, MIX and DAT lie there afterwards.
-bool unpack_package(const platform::FoundFile& found);
-// Packs the destination work directory into <packet ID>.000 (or .BWS); ends
-// the run with 246 when that fails. An older merged package is replaced only
-// once the new one exists.
-void pack_merged_packet();
-// Notes a merged package for deletion under /F.
-void remove_package(const platform::FoundFile& found);
-// Deletes the noted packages, once the merged package exists.
-void remove_merged_packages();
+// What a package yields once unpacked: built once, then handed to every
+// step that appends its packet.
+struct UnpackedPackage {
+    std::string path;  // the package file, as found
+    run::PackerKind kind = run::PackerKind::unknown;
+    run::PacketFiles files;  // its packet files in the source work directory
+};
+
+// Unpacks the package of this kind into the (emptied) source work directory;
+// gives the package when its INF (a whole header at least), FTI, MIX and DAT
+// lie there afterwards, and nothing when it is to be skipped.
+std::optional<UnpackedPackage> unpack_package(const platform::FoundFile& found,
+                                              run::PackerKind kind);
 
 }  // namespace packages

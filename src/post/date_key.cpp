@@ -1,10 +1,11 @@
+#include "post/date_key.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "merge/records.h"
-#include "post/sort_by_date.h"
+#include "records/fti_record.h"
 
 namespace post {
 
@@ -68,7 +69,7 @@ std::uint32_t token_month(std::span<const std::uint8_t> text, const Token& token
 std::uint32_t date_key(std::span<const std::uint8_t> message_date) {
     // The field need not hold a NUL: the text ends at its first NUL or after 20 bytes.
     std::span<const std::uint8_t> text =
-        message_date.first(std::min(message_date.size(), merge::k_fti_date_size));
+        message_date.first(std::min(message_date.size(), records::k_fti_date_size));
     text =
         text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
 

@@ -1,8 +1,10 @@
+#include "post/normalise_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "post/dup_check.h"
+#include "post/text_crc.h"
 
 namespace post {
 

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "post/dup_check.h"
+#include "post/text_crc.h"
 
 namespace post {
 

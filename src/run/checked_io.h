@@ -5,31 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "run/platform.h"
+#include "platform/fd.h"
+#include "platform/files.h"
 
 namespace run {
 
+using platform::Fd;
 using platform::OpenMode;
 using platform::SeekOrigin;
 
 // Opens a file without following a symbolic link (every file in the work
 // directories); 241 "Error Opening File" on failure.
-int checked_open(const std::string& path, OpenMode mode);
+Fd checked_open(const std::string& path, OpenMode mode);
 // Opens a package, which may be a symbolic link to a regular file.
-int checked_open_package(const std::string& path);
+Fd checked_open_package(const std::string& path);
 // 242 "Error Reading File" on failure; gives the bytes read.
-std::size_t checked_read(int handle, void* buffer, std::size_t count);
+std::size_t checked_read(const Fd& file, void* buffer, std::size_t count);
 // 243 "Error Writing File" on failure or when fewer bytes were stored.
-std::size_t checked_write(int handle, const void* buffer, std::size_t count);
+std::size_t checked_write(const Fd& file, const void* buffer, std::size_t count);
 // 240 "Error Seeking File" on failure; gives the new position.
-std::uint64_t checked_seek(int handle, long long offset, SeekOrigin origin);
+std::uint64_t checked_seek(const Fd& file, long long offset, SeekOrigin origin);
 // Length of an open file.
-std::uint64_t file_length(int handle);
-void close_file(int handle);
-// A zeroed block of `size` bytes; 244 "Error Allocate Memory" when memory is short.
-std::vector<std::uint8_t> checked_alloc(std::size_t size);
+std::uint64_t file_length(const Fd& file);
 
 // Size of the byte-copy buffers.
 constexpr std::size_t k_copy_buffer_size = 0x8000;

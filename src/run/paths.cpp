@@ -1,6 +1,6 @@
 #include "run/paths.h"
 
-#include "run/platform.h"
+#include "platform/files.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -38,8 +38,8 @@ std::string merge_path(const std::string& directory, const std::string& name,
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
         if (upper(a[i]) != upper(b[i])) return false;
     }
     return true;
@@ -51,19 +51,33 @@ std::optional<std::string> find_ignoring_case(const std::string& dir,
     for (const platform::DirEntry& entry : platform::list_directory(dir)) {
         if (entry.kind != platform::EntryKind::regular) continue;
         if (entry.name == file_name) return merge_path(dir, entry.name, "");
-        if (!first && equal_ignoring_case(entry.name, file_name)) first = merge_path(dir, entry.name, "");
+        if (!first && equal_ignoring_case(entry.name, file_name)) {
+            first = merge_path(dir, entry.name, "");
+        }
     }
     return first;
 }
 
-std::string source_packet_file(const std::string& extension) {
-    const std::string name = merge_path("", g_run.packet_id, extension);
-    return find_ignoring_case(k_source_dir, name).value_or(merge_path(k_source_dir, name, ""));
+bool regular_file_exists(const std::string& path) {
+    if (platform::entry_kind(path) != platform::EntryKind::regular) return false;
+    platform::make_writable(path);
+    return true;
 }
 
-std::string source_new_files() {
-    return find_ignoring_case(k_source_dir, k_new_files_name)
-        .value_or(merge_path(k_source_dir, k_new_files_name, ""));
+PacketFiles find_packet_files(const std::string& dir, const std::string& packet_id) {
+    auto packet_file = [&](const char* extension) {
+        const std::string name = merge_path("", packet_id, extension);
+        return find_ignoring_case(dir, name).value_or(merge_path(dir, name, ""));
+    };
+    PacketFiles files;
+    files.inf = packet_file("INF");
+    files.mix = packet_file("MIX");
+    files.fti = packet_file("FTI");
+    files.dat = packet_file("DAT");
+    files.xti = packet_file("XTI");
+    files.new_files =
+        find_ignoring_case(dir, k_new_files_name).value_or(merge_path(dir, k_new_files_name, ""));
+    return files;
 }
 
 std::string dest_packet_file(const std::string& extension) {

@@ -1,11 +1,18 @@
-// Path splitting and joining, and the names of the packet files in the work
-// directories.
+// Path splitting and joining, the names of the work directories and work
+// files, and the packet files of a package as they lie after unpacking.
 #pragma once
 
 #include <optional>
 #include <string>
 
 namespace run {
+
+constexpr const char* k_source_dir = "$$_S_$$.TMP";
+constexpr const char* k_dest_dir = "$$_D_$$.TMP";
+constexpr const char* k_intermediate_name = "$$_T_$$";
+constexpr const char* k_packing_file = "$$_P_$$.TMP";
+constexpr const char* k_log_file = "MGX.LOG";
+constexpr const char* k_new_files_name = "NewFiles.BW";
 
 struct SplitPath {
     std::string directory;  // through the last '/', or empty
@@ -29,11 +36,22 @@ bool equal_ignoring_case(const std::string& a, const std::string& b);
 // order. Gives the path, or nothing.
 std::optional<std::string> find_ignoring_case(const std::string& dir, const std::string& file_name);
 
-// <packet ID>.<ext> in the source work directory: the file found ignoring
-// case, or the name MGX would create.
-std::string source_packet_file(const std::string& extension);
-// NewFiles.BW in the source work directory, found ignoring case, or its name.
-std::string source_new_files();
+// Whether a regular file (not a link) stands at `path`; makes it writable so
+// that it can be rebuilt.
+bool regular_file_exists(const std::string& path);
+
+// The files of one packet in a directory, each found ignoring case, or the
+// name MGX would create when it is absent. Built once after unpacking.
+struct PacketFiles {
+    std::string inf;
+    std::string mix;
+    std::string fti;
+    std::string dat;
+    std::string xti;
+    std::string new_files;
+};
+PacketFiles find_packet_files(const std::string& dir, const std::string& packet_id);
+
 // <packet ID>.<ext> in the destination work directory.
 std::string dest_packet_file(const std::string& extension);
 // $$_T_$$.<ext> in the destination work directory.

@@ -1,44 +1,31 @@
-// The one record that holds all state of a run. Every step reads and writes
-// its fields directly; tests reset it with reset_run_state().
+// The one record that holds all state of a run. Each field has one writer,
+// named beside it; every other step only reads it. Tests reset the record
+// with reset_run_state().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "merge/area_list.h"
-#include "merge/records.h"
+#include "records/file_stamp.h"
+#include "records/inf_records.h"
+#include "records/mix_record.h"
+#include "run/packer_kind.h"
 
 namespace run {
 
-constexpr const char* k_source_dir = "$$_S_$$.TMP";
-constexpr const char* k_dest_dir = "$$_D_$$.TMP";
-constexpr const char* k_intermediate_name = "$$_T_$$";
-constexpr const char* k_packing_file = "$$_P_$$.TMP";
-constexpr const char* k_log_file = "MGX.LOG";
-constexpr const char* k_new_files_name = "NewFiles.BW";
-
-// The most MIX records the merge can index (the 16-bit table of the format's
-// era) and the most areas.
-constexpr std::uint16_t k_max_mix_entries = 65516;
-constexpr std::uint16_t k_max_areas = 65530;
-
-// Packer kinds; the values are those the /P switch and the log lines use.
-constexpr std::uint8_t k_kind_unknown = 0;
-constexpr std::uint8_t k_kind_zip = 1;
-constexpr std::uint8_t k_kind_arj = 2;
-constexpr std::uint8_t k_kind_rar = 3;
-constexpr std::uint8_t k_kind_lzh = 4;
-
 struct Switches {
-    std::uint16_t X = 1;
-    std::uint16_t S = 0;
-    std::uint16_t P = 0;
-    std::uint16_t N = 0;
-    std::uint16_t F = 0;
-    std::uint16_t E = 0;
-    std::uint16_t D = 0;
-    std::uint16_t A = 0;
+    std::uint16_t X = 1;                      // reader records carried; 0 after /X
+    std::uint16_t S = 0;                      // sort by date
+    PackerKind P = PackerKind::unknown;       // the /P choice; unknown: the last package's kind
+    std::uint16_t N = 0;                      // copy NewFiles.BW
+    std::uint16_t F = 0;                      // delete merged packages (confirmed)
+    std::uint16_t E = 0;                      // .BWS instead of .000
+    std::uint16_t D = 0;                      // mark duplicates
+    std::uint16_t A = 0;                      // single-area mode: the area number; 0 for all
 };
 
 // One file specification of the command line.
@@ -47,26 +34,58 @@ struct FileSpec {
     std::string directory;  // its directory part ("" or ending in '/')
 };
 
+// One merged area: the description that won and where it came from.
+struct AreaNode {
+    std::uint16_t index = 0;      // order of creation; never changes
+    records::FileStamp stamp;     // stamp of the INF whose description the node holds
+    records::InfArea area{};
+};
+
+// The merged areas in ascending key order. Beside the ordered map, a lookup by
+// area-number text lets a MIX record find its area at once; it follows a
+// node's text when a newer description replaces it.
+struct AreaList {
+    std::map<std::uint16_t, AreaNode> nodes;                 // by area key
+    std::unordered_map<std::string, std::uint16_t> by_text;  // area-number text -> key
+};
+
 struct RunState {
-    std::uint32_t fti_base = 0;
-    std::uint32_t dat_base = 0;
-    std::string log_line;  // LogLine: the last message placed
-    std::string spec_directory;
+    // Log and console (run/log.cpp, run/console.cpp).
+    std::string log_line;             // LogLine: the last message placed
+    std::string console_last_output;  // for leaving out a repeated progress line
+
+    // Memory (run/memory.cpp): the size checked_alloc is asking for, 0 otherwise.
+    std::size_t alloc_request = 0;
+
+    // Command line (cmdline/command_line.cpp).
+    Switches switches;
     std::string packet_id;
     std::vector<FileSpec> file_specs;  // all name the same packet ID
-    bool index_table_held = false;
-    std::uint8_t package_type = 0;
-    Switches switches;
-    std::uint16_t area_count = 0;
-    std::uint16_t mix_entry_count = 0;
+
+    // Package loop (package_loop.cpp).
+    PackerKind package_type = PackerKind::unknown;  // kind of the last file found
+    std::uint32_t dat_base = 0;  // destination DAT length before this package (/A: its running length)
+    std::uint32_t fti_base = 0;  // $$_T_$$.FTI length before this package
+
+    // Area list (merge/area_list.cpp).
+    AreaList area_list;
+    std::uint16_t area_count = 0;     // nodes created so far
+    records::InfHeader inf_header{};  // header of the last package merged
+    records::FileStamp inf_stamp;     // stamp of the current package's INF
+
+    // Appending (merge/append.cpp): the area index of each record of
+    // $$_T_$$.MIX, by position; its size is the MIX entry count.
     std::vector<std::uint16_t> area_index_table;
-    merge::InfHeader inf_header{};
-    merge::MixRecord single_area_mix;
-    merge::AreaList area_list;
-    merge::FileStamp inf_stamp;
-    // Packages merged so far under /F, deleted once the merged package exists.
+
+    // Single-area mode (merge/single_area.cpp): the chosen area's one MIX record.
+    records::MixRecord single_area_mix;
+
+    // Packing (packages/pack.cpp): the kind the merged package was packed with.
+    PackerKind packer_used = PackerKind::unknown;
+
+    // Removal (packages/removal.cpp): merged packages to delete under /F once
+    // the merged package exists.
     std::vector<std::string> packages_to_remove;
-    bool work_dirs_made = false;
 };
 
 extern RunState g_run;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../run/scratch_dir.h"
+#include "cmdline/usage.h"
 #include "run/run_state.h"
 
 namespace {
@@ -19,7 +20,8 @@ protected:
         arguments.insert(arguments.begin(), "mgx");
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
-        cmdline::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        cmdline::parse_command_line(static_cast<int>(argv.size()), argv.data(),
+                                    [](run::PackerKind) { return true; });
     }
     static std::string log() {
         std::ifstream in("MGX.LOG", std::ios::binary);
@@ -44,10 +46,10 @@ TEST_F(CommandLine, SwitchesByLetterWhateverTheirCaseAndPrefix) {
         {{"/dupcheck", "M.*"}, with([](run::Switches& s) { s.D = 1; })},
         {{"/e", "-N", "/s", "/X", "M.*"},
          with([](run::Switches& s) { s.E = s.N = s.S = 1; s.X = 0; })},
-        {{"/pz", "M.*"}, with([](run::Switches& s) { s.P = 1; })},
-        {{"-PZIP", "M.*"}, with([](run::Switches& s) { s.P = 1; })},
-        {{"/PA", "M.*"}, with([](run::Switches& s) { s.P = 2; })},
-        {{"/pl", "M.*"}, with([](run::Switches& s) { s.P = 4; })},
+        {{"/pz", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::zip; })},
+        {{"-PZIP", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::zip; })},
+        {{"/PA", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::arj; })},
+        {{"/pl", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::lzh; })},
         {{"/P", "M.*"}, with([](run::Switches&) {})},
         {{"/PX", "M.*"}, with([](run::Switches&) {})},
         {{"/A12", "M.*"}, with([](run::Switches& s) { s.A = 12; })},
@@ -97,7 +99,7 @@ TEST_F(CommandLine, FileSpecificationGivesDirectoryAndPacketId) {
         run::reset_run_state();
         parse(c.arguments);
         EXPECT_EQ(g_run.packet_id, c.packet_id) << c.arguments.front();
-        EXPECT_EQ(g_run.spec_directory, c.directory) << c.arguments.front();
+        EXPECT_EQ(g_run.file_specs.back().directory, c.directory) << c.arguments.front();
         EXPECT_EQ(g_run.file_specs.size(), c.specs) << c.arguments.front();
         EXPECT_EQ(g_run.file_specs.back().text, c.arguments.back());
     }
@@ -107,8 +109,7 @@ TEST_F(CommandLine, SingleAreaModeTurnsOffNewFilesAndRemoval) {
     parse({"/A012", "/N", "/F", "MYBBS.*"});
     EXPECT_EQ(g_run.switches.N, 0);
     EXPECT_EQ(g_run.switches.F, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_run.single_area_mix.area_number.data())),
-              "12");
+    EXPECT_EQ(g_run.switches.A, 12);
     EXPECT_NE(log().find("AreaFlag is On, NewFlag and FreeFlag set to OFF\n"), std::string::npos);
     EXPECT_NE(log().find("Flags: A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"),
               std::string::npos);

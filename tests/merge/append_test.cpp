@@ -67,7 +67,7 @@ TEST_F(AppendTest, RebasesTextAndHeaderOffsetsForLaterPackages) {
     EXPECT_EQ(
         read_bytes(intermediate("MIX")),
         cat({mix_record("5", 2, 0, 0), mix_record("5", 3, 1, 372), mix_record("9", 1, 0, 930)}));
-    EXPECT_EQ(run::g_run.mix_entry_count, 3);
+    EXPECT_EQ(run::g_run.area_index_table.size(), 3);
     EXPECT_EQ(std::vector<std::uint16_t>(run::g_run.area_index_table.begin(),
                                          run::g_run.area_index_table.begin() + 3),
               (std::vector<std::uint16_t>{0, 0, 1}));
@@ -80,11 +80,11 @@ TEST_F(AppendTest, ProgressPerDatChunkAndPerFtiRecord) {
     package.fti = cat({fti_record("All", 0, 1, 1), fti_record("All", 1, 1, 2),
                        fti_record("All", 2, 1, 3), Bytes(10, 0)});
     unpack(package);
-    merge::merge_package_areas();
-    run::print("\n");
+    merge::merge_package_areas(unpacked_files());
+    run::g_run.console_last_output.clear();
     ::testing::internal::CaptureStdout();
-    run::g_run.dat_base = merge::append_package_dat();
-    run::g_run.fti_base = merge::append_package_fti();
+    run::g_run.dat_base = merge::append_package_dat(unpacked_files());
+    run::g_run.fti_base = merge::append_package_fti(unpacked_files(), run::g_run.dat_base);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "0%\r50%\r100%\r.Dat is Copied\n0%\r33%\r66%\r99%\r.Fti is Copied\n");
     EXPECT_EQ(read_bytes(dest("DAT")), package.dat);
@@ -103,7 +103,7 @@ TEST_F(AppendTest, DropsMixRecordsWithoutMessagesOrWithoutAnArea) {
                        Bytes(5, '7')});             // partial record
     merge_package(package);
     EXPECT_EQ(read_bytes(intermediate("MIX")), mix_record("7", 1, 1, 186));
-    EXPECT_EQ(run::g_run.mix_entry_count, 1);
+    EXPECT_EQ(run::g_run.area_index_table.size(), 1);
     EXPECT_EQ(run::g_run.area_index_table[0], 0);
 }
 
@@ -139,7 +139,7 @@ TEST_F(AppendTest, MixRecordIsCutToTheMessagesInsideItsPackageFti) {
     EXPECT_EQ(
         read_bytes(intermediate("MIX")),
         cat({mix_record("5", 2, 2, 186), mix_record("7", 2, 1, 186), mix_record("9", 2, 2, 10)}));
-    EXPECT_EQ(run::g_run.mix_entry_count, 3);
+    EXPECT_EQ(run::g_run.area_index_table.size(), 3);
 }
 
 TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
@@ -169,8 +169,8 @@ TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
         package.inf = areas_inf({}, c.login, c.alias);
         package.fti = fti_record(c.to_name, 0, 0, 1);
         unpack(package);
-        merge::merge_package_areas();
-        merge::ensure_package_xti();
+        merge::merge_package_areas(unpacked_files());
+        merge::ensure_package_xti(unpacked_files());
         EXPECT_EQ(read_bytes(source("XTI")), (Bytes{c.flags, 0})) << c.login << "/" << c.to_name;
     }
 }

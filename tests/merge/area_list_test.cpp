@@ -139,9 +139,9 @@ TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
         }
         package.inf.resize(package.inf.size() + c.extra_bytes, '9');
         unpack(package);
-        run::print("\n");
+        run::g_run.console_last_output.clear();
         ::testing::internal::CaptureStdout();
-        merge::merge_package_areas();
+        merge::merge_package_areas(unpacked_files());
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.console);
         EXPECT_EQ(nodes().size(), c.records);
     }

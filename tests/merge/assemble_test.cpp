@@ -114,7 +114,7 @@ TEST_F(AssembleTest, ProgressPairsOfTheAreaAndTableLoops) {
     package.mix =
         cat({mix_record("1", 1, 0, 0), mix_record("2", 1, 0, 186), mix_record("1", 1, 0, 372)});
     merge_package(package);
-    run::print("\n");
+    run::g_run.console_last_output.clear();
     ::testing::internal::CaptureStdout();
     finish();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -160,7 +160,7 @@ TEST_F(AssembleTest, ProgressLinesMatchTheDoubleLoopForManyEntries) {
             package.mix.insert(package.mix.end(), record.begin(), record.end());
         }
         merge_package(package);
-        run::print("\n");
+        run::g_run.console_last_output.clear();
         ::testing::internal::CaptureStdout();
         finish();
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), double_loop_lines(c.areas, c.entries))

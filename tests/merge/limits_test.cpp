@@ -56,7 +56,7 @@ TEST_F(LimitsDeathTest, AreaCountUpTo65530) {
 TEST_F(LimitsDeathTest, MixEntriesUpTo65516) {
     run::g_run.switches.X = 0;
     merge_package(many_mix_records(65516));
-    EXPECT_EQ(run::g_run.mix_entry_count, 65516);
+    EXPECT_EQ(run::g_run.area_index_table.size(), 65516);
     EXPECT_EXIT(merge_package(many_mix_records(1)), ::testing::ExitedWithCode(247), "");
     EXPECT_TRUE(log_ends_with(fatal_line("Too Many Mix Record to Merge", 247)));
 }

@@ -17,7 +17,10 @@
 #include "merge/append.h"
 #include "merge/area_list.h"
 #include "merge/assemble.h"
+#include "merge/reader_index.h"
+#include "merge/single_area.h"
 #include "run/log.h"
+#include "run/paths.h"
 #include "run/run_state.h"
 
 namespace mgx_test {
@@ -139,18 +142,23 @@ inline void unpack(const Package& package) {
 }
 
 // The per-package steps of the package loop, for a package already unpacked.
+inline run::PacketFiles unpacked_files() {
+    return run::find_packet_files(k_source.string(), run::g_run.packet_id);
+}
+
 inline void merge_unpacked() {
     run::RunState& state = run::g_run;
-    merge::merge_package_areas();
+    const run::PacketFiles files = unpacked_files();
+    merge::merge_package_areas(files);
     if (state.switches.A != 0) {
-        merge::copy_single_area();
+        state.dat_base = merge::copy_single_area(files, state.dat_base);
         return;
     }
-    state.dat_base = merge::append_package_dat();
-    state.fti_base = merge::append_package_fti();
-    merge::append_package_mix();
-    if (state.switches.X != 0) merge::append_package_xti();
-    if (state.switches.N != 0) merge::append_new_files();
+    state.dat_base = merge::append_package_dat(files);
+    state.fti_base = merge::append_package_fti(files, state.dat_base);
+    merge::append_package_mix(files, state.fti_base);
+    if (state.switches.X != 0) merge::append_package_xti(files);
+    if (state.switches.N != 0) merge::append_new_files(files);
 }
 
 inline void merge_package(const Package& package) {
@@ -165,6 +173,7 @@ inline void finish() {
     } else {
         merge::assemble_merged_packet();
     }
+    merge::release_area_list();
 }
 
 // A fresh temporary directory as the current directory, with both work
@@ -184,8 +193,6 @@ class MergeTest : public ::testing::Test {
         run::reset_run_state();
         run::g_run.packet_id = k_id;
         run::g_run.area_index_table.reserve(65516);
-        // A line that no progress line equals, so the first progress line of a test shows.
-        run::print("\n");
     }
     void TearDown() override {
         fs::current_path(previous_);

@@ -121,10 +121,10 @@ TEST_F(SingleAreaTest, ProgressPerCopiedMessage) {
     }
     package.mix = mix_record("12", 7, 0, 0);
     unpack(package);
-    merge::merge_package_areas();
-    run::print("\n");
+    merge::merge_package_areas(unpacked_files());
+    run::g_run.console_last_output.clear();
     ::testing::internal::CaptureStdout();
-    merge::copy_single_area();
+    run::g_run.dat_base = merge::copy_single_area(unpacked_files(), run::g_run.dat_base);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               ".Xti is not Found, Creat New One...\n0%\r14%\r28%\r42%\r57%\r71%\r85%\r"
               "Files are Copied.\n");

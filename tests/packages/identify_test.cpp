@@ -28,17 +28,17 @@ TEST(KindFromHeader, RecognisesTheFourSignatures) {
         {{}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(packages::kind_from_header(c.header.data(), c.header.size()), c.kind);
+        EXPECT_EQ(run::packer_kind_number(packages::kind_from_header(c.header)), c.kind);
     }
 }
 
 TEST(PackerTypeName, NamesEachKind) {
-    EXPECT_STREQ(packages::packer_type_name(0), "???");
-    EXPECT_STREQ(packages::packer_type_name(1), "ZIP");
-    EXPECT_STREQ(packages::packer_type_name(2), "ARJ");
-    EXPECT_STREQ(packages::packer_type_name(3), "RAR");
-    EXPECT_STREQ(packages::packer_type_name(4), "LZH");
-    EXPECT_STREQ(packages::packer_type_name(9), "???");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(0)), "???");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(1)), "ZIP");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(2)), "ARJ");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(3)), "RAR");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(4)), "LZH");
+    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(9)), "???");
 }
 
 TEST(PackerTimeLimit, SixtySecondsPlusTwoPerMebibyte) {
@@ -48,12 +48,12 @@ TEST(PackerTimeLimit, SixtySecondsPlusTwoPerMebibyte) {
 }
 
 TEST(PackerAvailable, KindZeroAlwaysAndOthersByPath) {
-    EXPECT_TRUE(packages::packer_available(0, packages::Side::pack));
+    EXPECT_TRUE(packages::packer_available(run::PackerKind::unknown, packages::Side::pack));
     const std::string saved = getenv("PATH");
     setenv("PATH", "/nonexistent", 1);
     for (unsigned kind = 1; kind <= 4; ++kind) {
-        EXPECT_FALSE(packages::packer_available(kind, packages::Side::unpack)) << kind;
-        EXPECT_FALSE(packages::packer_available(kind, packages::Side::pack)) << kind;
+        EXPECT_FALSE(packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::unpack)) << kind;
+        EXPECT_FALSE(packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::pack)) << kind;
     }
     setenv("PATH", saved.c_str(), 1);
 }

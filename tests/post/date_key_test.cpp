@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "post/sort_by_date.h"
+#include "post/date_key.h"
 
 namespace {
 

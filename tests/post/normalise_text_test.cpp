@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "post/dup_check.h"
+#include "post/normalise_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "post/dup_check.h"
+#include "post/text_crc.h"
 
 namespace {
 

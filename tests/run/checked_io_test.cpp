@@ -1,5 +1,7 @@
 #include "run/checked_io.h"
 
+#include "run/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,18 +42,16 @@ TEST_F(ScratchDir, FailedOpenEndsWith241AndRefusesLinks) {
 
 TEST_F(ScratchDir, ShortReadAtTheEndIsNoFailure) {
     write("f", "abc");
-    const int handle = run::checked_open("f", run::OpenMode::read_only);
+    const run::Fd file = run::checked_open("f", run::OpenMode::read_only);
     char buffer[8];
-    EXPECT_EQ(run::checked_read(handle, buffer, sizeof buffer), 3u);
-    EXPECT_EQ(run::checked_read(handle, buffer, sizeof buffer), 0u);
-    run::close_file(handle);
+    EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 3u);
+    EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 0u);
 }
 
 TEST_F(ScratchDir, WriteToAReadOnlyHandleEndsWith243) {
     write("f", "abc");
-    const int handle = run::checked_open("f", run::OpenMode::read_only);
-    EXPECT_EXIT(run::checked_write(handle, "x", 1), ::testing::ExitedWithCode(243), "");
-    run::close_file(handle);
+    const run::Fd file = run::checked_open("f", run::OpenMode::read_only);
+    EXPECT_EXIT(run::checked_write(file, "x", 1), ::testing::ExitedWithCode(243), "");
 }
 
 }  // namespace

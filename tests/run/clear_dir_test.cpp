@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "run/driver.h"
+#include "run/work_dirs.h"
 #include "scratch_dir.h"
 
 namespace {

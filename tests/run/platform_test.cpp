@@ -1,11 +1,19 @@
-#include "run/platform.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "platform/dir_search.h"
+#include "platform/dos_stamp.h"
+#include "platform/dos_wildcard.h"
+#include "platform/fd.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 
 #include "scratch_dir.h"
 
@@ -167,12 +175,11 @@ TEST_F(ScratchDir, FileStampPacksLocalTimeAndClampsOldDates) {
     for (const Case& c : cases) {
         const timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
-        const int handle = platform::open_file("f", platform::OpenMode::read_only, false);
-        platform::DosStamp stamp;
-        ASSERT_TRUE(platform::file_dos_stamp(handle, stamp));
-        platform::close_file(handle);
-        EXPECT_EQ(stamp.time, c.time) << c.seconds;
-        EXPECT_EQ(stamp.date, c.date) << c.seconds;
+        const platform::Fd file(platform::open_file("f", platform::OpenMode::read_only, false));
+        const std::optional<records::FileStamp> stamp = platform::file_dos_stamp(file.get());
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->time, c.time) << c.seconds;
+        EXPECT_EQ(stamp->date, c.date) << c.seconds;
     }
 }
 
@@ -180,9 +187,8 @@ TEST_F(ScratchDir, OpenRefusesLinksUnlessAskedToFollow) {
     write("target", "x");
     fs::create_symlink("target", "link");
     EXPECT_LT(platform::open_file("link", platform::OpenMode::read_only, false), 0);
-    const int handle = platform::open_file("link", platform::OpenMode::read_only, true);
-    EXPECT_GE(handle, 0);
-    platform::close_file(handle);
+    const platform::Fd file(platform::open_file("link", platform::OpenMode::read_only, true));
+    EXPECT_TRUE(file);
     fs::create_directory("dir");
     EXPECT_LT(platform::open_file("dir", platform::OpenMode::read_only, true), 0);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace run {
+namespace records {
 
 inline std::uint16_t get_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -29,4 +29,4 @@ inline void put_le32(std::span<std::uint8_t> bytes, std::size_t offset, std::uin
     }
 }
 
-}  // namespace run
+}  // namespace records

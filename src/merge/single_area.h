@@ -1,0 +1,17 @@
+// Single-area mode (/A): only the messages of the chosen area are copied from
+// every package, with their texts, straight into the merged packet files.
+#pragma once
+
+#include <cstdint>
+
+#include "run/paths.h"
+
+namespace merge {
+
+// Per package: appends the chosen area's headers, texts and reader records.
+// `dat_length` is the merged DAT's length so far; gives its new length.
+std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_length);
+// After the loop: writes the INF (every merged area) and the one MIX record.
+void finish_single_area();
+
+}  // namespace merge

@@ -1,0 +1,57 @@
+#include "platform/dir_search.h"
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "platform/dos_wildcard.h"
+#include "platform/files.h"
+
+namespace platform {
+
+std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates) {
+    std::vector<SearchCandidate> unique;
+    for (SearchCandidate& candidate : candidates) {
+        const bool seen = std::any_of(unique.begin(), unique.end(), [&](const SearchCandidate& c) {
+            return c.file.device == candidate.file.device && c.file.inode == candidate.file.inode;
+        });
+        if (!seen) unique.push_back(std::move(candidate));
+    }
+    std::stable_sort(unique.begin(), unique.end(),
+                     [](const SearchCandidate& a, const SearchCandidate& b) {
+                         return std::tie(a.seconds, a.nanoseconds, a.file.name) <
+                                std::tie(b.seconds, b.nanoseconds, b.file.name);
+                     });
+    std::vector<FoundFile> files;
+    for (SearchCandidate& c : unique) files.push_back(std::move(c.file));
+    return files;
+}
+
+bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
+    std::vector<SearchCandidate> candidates;
+    for (const std::string& spec : specs) {
+        const std::size_t slash = spec.rfind('/');
+        const std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
+        const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+        for (const DirEntry& entry : list_directory(directory)) {
+            if (!dos_wildcard_match(pattern, entry.name)) continue;
+            const std::optional<FileInfo> info = file_info(directory + entry.name);
+            if (!info || info->kind != EntryKind::regular) continue;
+            candidates.push_back({{entry.name, directory, info->device, info->inode},
+                                  info->modified_seconds,
+                                  info->modified_nanoseconds});
+        }
+    }
+    search.files = search_order(std::move(candidates));
+    search.next = 0;
+    return !search.files.empty();
+}
+
+bool find_next(DirSearch& search) {
+    if (search.next < search.files.size()) ++search.next;
+    return search.next < search.files.size();
+}
+
+const FoundFile& found(const DirSearch& search) { return search.files.at(search.next); }
+
+}  // namespace platform

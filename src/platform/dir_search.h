@@ -1,0 +1,46 @@
+// The directory search that yields the packages: one list taken when the
+// search starts, so files created or deleted while the caller walks it (the
+// archivers', MGX's own) do not disturb it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One file a directory search yielded.
+struct FoundFile {
+    std::string name;       // file name as stored in its directory
+    std::string directory;  // directory part of the file specification that found it ("" or ending in '/')
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+struct DirSearch {
+    std::vector<FoundFile> files;
+    std::size_t next = 0;
+};
+
+// A matching file with the time it was last changed, before ordering.
+struct SearchCandidate {
+    FoundFile file;
+    long long seconds = 0;
+    long nanoseconds = 0;
+};
+
+// The order of a search: oldest modification time first, ties by name; a file
+// reached twice (same device and inode) is listed once, where it came first.
+std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates);
+
+// Starts a search over several file specifications (directory part literal,
+// name and extension matched with DOS wildcard rules, ignoring case). Only
+// regular files (a symbolic link to one counts). Gives false when nothing matched.
+bool find_first(DirSearch& search, const std::vector<std::string>& specs);
+// Moves to the next file; false when the list is exhausted.
+bool find_next(DirSearch& search);
+// The file the search stands on.
+const FoundFile& found(const DirSearch& search);
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// Files, directories and the file system: the operating system's file
+// services under the names the steps use. Results are informative: callers
+// decide what a failure means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class OpenMode {
+    read_only,          // an existing file, read
+    read_write,         // an existing file, read and written
+    append_create,      // write-only, created if missing, every write at the end
+    create_truncate,    // write-only, created, truncated
+    read_write_create,  // read and written, created if missing
+};
+enum class SeekOrigin { start, current, end };
+
+// A handle of a regular file, or -1 on failure (also when the path names
+// anything else). With `follow_links` false a symbolic link is refused.
+int open_file(const std::string& path, OpenMode mode, bool follow_links);
+// Byte counts; -1 on failure. Reads and writes retry until done, end of file or error.
+long long read_file(int handle, void* buffer, std::size_t count);
+long long write_file(int handle, const void* buffer, std::size_t count);
+long long seek_file(int handle, long long offset, SeekOrigin origin);
+long long file_length(int handle);
+void close_file(int handle);
+
+void make_dir(const std::string& path);
+void remove_dir(const std::string& path);
+// 0, or -1 on failure. Removes a symbolic link itself, never its target.
+int delete_file(const std::string& path);
+// Gives the owner write permission; false when no such file exists.
+bool make_writable(const std::string& path);
+// Renames `from` over `to` in one step; false on failure.
+bool rename_file(const std::string& from, const std::string& to);
+
+enum class EntryKind { regular, symlink, directory, other };
+struct DirEntry {
+    std::string name;
+    EntryKind kind;
+};
+// Entries directly inside `dir` (no "." or ".."), not following links, sorted
+// by name byte for byte. Empty when `dir` cannot be read.
+std::vector<DirEntry> list_directory(const std::string& dir);
+// Removes a directory with everything below it, never following links.
+void remove_tree(const std::string& path);
+// What `path` itself is (not following a link), or nothing when it is absent.
+std::optional<EntryKind> entry_kind(const std::string& path);
+
+// What a directory search needs to know of a file, following links.
+struct FileInfo {
+    EntryKind kind = EntryKind::other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    long long modified_seconds = 0;
+    long modified_nanoseconds = 0;
+};
+std::optional<FileInfo> file_info(const std::string& path);
+
+// Absolute form of a relative path, against the current directory.
+std::string absolute_path(const std::string& path);
+// Whether two paths name the same file (device and inode, following links).
+bool same_file(const std::string& a, const std::string& b);
+// Size in bytes of the file a path names (following links), 0 when absent.
+std::uint64_t file_size(const std::string& path);
+// Available bytes of the file system holding the current directory.
+std::uint64_t disk_free_bytes();
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+EntryKind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::regular;
+    if (S_ISLNK(mode)) return EntryKind::symlink;
+    if (S_ISDIR(mode)) return EntryKind::directory;
+    return EntryKind::other;
+}
+
+}  // namespace
+
+int open_file(const std::string& path, OpenMode mode, bool follow_links) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::read_only: flags |= O_RDONLY; break;
+        case OpenMode::read_write: flags |= O_RDWR; break;
+        case OpenMode::append_create: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case OpenMode::read_write_create: flags |= O_RDWR | O_CREAT; break;
+    }
+    if (!follow_links) flags |= O_NOFOLLOW;
+    const int handle = open(path.c_str(), flags, 0666);
+    if (handle < 0) return -1;
+    struct stat info {};
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+long long read_file(int handle, void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t got = read(handle, bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+long long write_file(int handle, const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        const ssize_t put = write(handle, bytes + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : static_cast<long long>(done);
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long long>(done);
+}
+
+long long seek_file(int handle, long long offset, SeekOrigin origin) {
+    const int whence = origin == SeekOrigin::start     ? SEEK_SET
+                       : origin == SeekOrigin::current ? SEEK_CUR
+                                                       : SEEK_END;
+    return static_cast<long long>(lseek(handle, static_cast<off_t>(offset), whence));
+}
+
+long long file_length(int handle) {
+    struct stat info {};
+    if (fstat(handle, &info) != 0) return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+void close_file(int handle) { close(handle); }
+
+void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
+void remove_dir(const std::string& path) { rmdir(path.c_str()); }
+int delete_file(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : -1; }
+
+bool make_writable(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) chmod(path.c_str(), info.st_mode | S_IWUSR);
+    return true;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<DirEntry> list_directory(const std::string& dir) {
+    std::vector<DirEntry> entries;
+    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
+    if (handle == nullptr) return entries;
+    while (dirent* entry = readdir(handle)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (lstat(((dir.empty() ? "." : dir) + "/" + name).c_str(), &info) != 0) continue;
+        entries.push_back({name, kind_of(info.st_mode)});
+    }
+    closedir(handle);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        chmod(path.c_str(), 0700);
+        for (const DirEntry& entry : list_directory(path)) remove_tree(path + "/" + entry.name);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::optional<EntryKind> entry_kind(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return kind_of(info.st_mode);
+}
+
+std::optional<FileInfo> file_info(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileInfo{kind_of(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+}
+
+std::string absolute_path(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return path;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string cwd = buffer.data();
+    if (cwd.back() != '/') cwd += '/';
+    return cwd + path;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::uint64_t file_size(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t disk_free_bytes() {
+    struct statvfs info {};
+    if (statvfs(".", &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+}  // namespace platform

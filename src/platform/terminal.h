@@ -1,0 +1,17 @@
+// The console: standard output, and keys typed on the terminal.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Whether a keystroke waits (terminal only; never for other input).
+bool key_waiting();
+// Waits for one keystroke (terminal) or reads one byte (other input; 0 at
+// the end). Gives 0 at once when a termination signal has arrived.
+int read_key();
+
+// Writes bytes to standard output unbuffered.
+void console_write(const void* data, std::size_t count);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// The normal form of a message text for duplicate marking: what is left once
+// the parts that differ between two copies of one message are taken away.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace post {
+
+// Normalises a text of `length` bytes in place (control lines at the head, the
+// origin, tear and tagline lines and every byte up to 0x20 go) and gives the
+// checksum of what is left; no byte behind the text is read or written.
+std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length);
+
+}  // namespace post

@@ -1,0 +1,41 @@
+#include "run/console.h"
+
+#include "platform/terminal.h"
+#include "run/log.h"
+#include "run/run_state.h"
+
+namespace run {
+
+void print(std::string_view text) {
+    if (text.empty()) return;
+    platform::console_write(text.data(), text.size());
+    g_run.console_last_output.assign(text);
+}
+
+void print_progress(const std::string& line) {
+    if (line == g_run.console_last_output) return;
+    print(line);
+}
+
+void print_read_progress(unsigned long long remaining, unsigned long long total) {
+    const unsigned long long done = total == 0 ? 0 : remaining * 100u / total;
+    print_percent(static_cast<unsigned>(100u - done));
+}
+
+void print_percent(unsigned percent) { print_progress(format("%u%%\r", percent)); }
+
+void print_pair_progress(unsigned outer, unsigned inner) {
+    print_progress(format("%3u%%, %3u%%\r", outer, inner));
+}
+
+bool ask_yes_no(std::string_view prompt) {
+    while (platform::key_waiting()) platform::read_key();
+    print(prompt);
+    const int key = platform::read_key();
+    check_interrupt();
+    const char answer = static_cast<char>(static_cast<unsigned>(key) & 0xDFu);
+    print(std::string(1, answer) + "\n");
+    return answer == 'Y';
+}
+
+}  // namespace run

@@ -1,0 +1,95 @@
+#include "run_sequence.h"
+
+#include <cstring>
+#include <string>
+
+#include "cmdline/command_line.h"
+#include "merge/append.h"
+#include "package_loop.h"
+#include "packages/pack.h"
+#include "packages/packers.h"
+#include "packages/removal.h"
+#include "platform/clock.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "post/dup_check.h"
+#include "post/sort_by_date.h"
+#include "run/console.h"
+#include "run/log.h"
+#include "run/memory.h"
+#include "run/run_state.h"
+#include "run/work_dirs.h"
+
+namespace mgx {
+
+using run::g_run;
+
+namespace {
+
+constexpr const char* k_banner = "MGX 1.20 - merges Blue Wave mail packets\n";
+
+// Environment values are written to the log only for variables that never hold
+// a secret; today's environments carry tokens and passwords.
+bool value_may_be_logged(const std::string& name) {
+    static const char* const k_shown[] = {"PATH", "PWD",    "HOME", "SHELL",  "TERM",
+                                          "LANG", "TZ",     "TMPDIR", "USER", "LOGNAME"};
+    for (const char* shown : k_shown) {
+        if (name == shown) return true;
+    }
+    return name.rfind("LC_", 0) == 0;
+}
+
+std::string environment_line_text(const char* entry) {
+    const char* equals = std::strchr(entry, '=');
+    if (equals == nullptr) return "(hidden)";
+    const std::string name(entry, static_cast<std::size_t>(equals - entry));
+    return value_may_be_logged(name) ? std::string(entry) : name + "=(hidden)";
+}
+
+void log_header(int argc, char** argv, char** envp) {
+    const std::string date = platform::date_text();
+    const std::string time = platform::time_text();
+    run::print(k_banner);
+    run::log_only(
+        run::format("\nMGX 1.20 Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
+                    date.c_str(), time.c_str()));
+    for (int i = 0; i < argc; ++i) run::log_only(run::format("Argv[%d]: %s\n", i, argv[i]));
+    run::log_only("\nThe environment string(s) passed to MGX are:\n");
+    for (int i = 0; envp != nullptr && envp[i] != nullptr; ++i) {
+        run::log_only(run::format("Env[%d]: %s\n", i, environment_line_text(envp[i]).c_str()));
+    }
+    run::log_and_print(run::format("\nFree memory = %llu\n",
+                                   static_cast<unsigned long long>(platform::available_memory())));
+}
+
+// The area index table first: a run that cannot have it ends before any work
+// directory exists. The exit routine is registered before the work
+// directories are checked, so one that MGX did make is still removed.
+void init_run() {
+    merge::reserve_area_index_table();
+    run::create_work_dirs();
+    platform::at_exit(run::exit_cleanup);
+    run::take_work_dirs();
+}
+
+}  // namespace
+
+void program_entry(int argc, char** argv, char** envp) {
+    platform::install_signal_handlers();
+    run::install_out_of_memory_handler();
+    log_header(argc, argv, envp);
+    init_run();
+    cmdline::parse_command_line(argc, argv, [](run::PackerKind kind) {
+        return packages::packer_available(kind, packages::Side::pack);
+    });
+    if (process_packages() != 0) {
+        merge::release_area_index_table();
+        if (g_run.switches.X != 0 && g_run.switches.D != 0) post::mark_duplicates();
+        if (g_run.switches.S != 0) post::sort_by_date();
+        packages::pack_merged_packet();
+        packages::remove_merged_packages();
+    }
+    run::fatal_exit("MGX 1.20 End Normal", 0);
+}
+
+}  // namespace mgx
