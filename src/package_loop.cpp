@@ -23,10 +23,7 @@ namespace mgx {
 
 using run::g_run;
 
-namespace {
-
-// The steps for one unpacked package, in the order that each base is set
-// before the step that rebases by it.
+// Each base is set before the step that rebases by it.
 void merge_package(const packages::UnpackedPackage& package) {
     const run::PacketFiles& files = package.files;
     merge::merge_package_areas(files);
@@ -42,7 +39,14 @@ void merge_package(const packages::UnpackedPackage& package) {
     if (g_run.switches.F != 0) packages::remove_package(package.path);
 }
 
-}  // namespace
+void assemble_packet() {
+    if (g_run.switches.A != 0) {
+        merge::finish_single_area();
+    } else {
+        merge::assemble_merged_packet();
+    }
+    merge::release_area_list();
+}
 
 std::uint16_t process_packages() {
     std::uint16_t merged = 0;
@@ -71,12 +75,7 @@ std::uint16_t process_packages() {
     }
     run::log_and_print(run::format("\n%d File(s) Process.\n", static_cast<int>(merged)));
     if (merged == 0) return 0;
-    if (g_run.switches.A != 0) {
-        merge::finish_single_area();
-    } else {
-        merge::assemble_merged_packet();
-    }
-    merge::release_area_list();
+    assemble_packet();
     run::log_and_print("Message merged.\n");
     return merged;
 }

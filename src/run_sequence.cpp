@@ -18,6 +18,7 @@
 #include "run/log.h"
 #include "run/memory.h"
 #include "run/run_state.h"
+#include "run/version.h"
 #include "run/work_dirs.h"
 
 namespace mgx {
@@ -26,7 +27,6 @@ using run::g_run;
 
 namespace {
 
-constexpr const char* k_banner = "MGX 1.20 - merges Blue Wave mail packets\n";
 
 // Environment values are written to the log only for variables that never hold
 // a secret; today's environments carry tokens and passwords.
@@ -49,10 +49,10 @@ std::string environment_line_text(const char* entry) {
 void log_header(int argc, char** argv, char** envp) {
     const std::string date = platform::date_text();
     const std::string time = platform::time_text();
-    run::print(k_banner);
+    run::print(run::format("MGX %s - merges Blue Wave mail packets\n", run::k_version));
     run::log_only(
-        run::format("\nMGX 1.20 Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
-                    date.c_str(), time.c_str()));
+        run::format("\nMGX %s Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
+                    run::k_version, date.c_str(), time.c_str()));
     for (int i = 0; i < argc; ++i) run::log_only(run::format("Argv[%d]: %s\n", i, argv[i]));
     run::log_only("\nThe environment string(s) passed to MGX are:\n");
     for (int i = 0; envp != nullptr && envp[i] != nullptr; ++i) {
@@ -89,7 +89,7 @@ void program_entry(int argc, char** argv, char** envp) {
         packages::pack_merged_packet();
         packages::remove_merged_packages();
     }
-    run::fatal_exit("MGX 1.20 End Normal", 0);
+    run::fatal_exit(run::format("MGX %s End Normal", run::k_version), 0);
 }
 
 }  // namespace mgx

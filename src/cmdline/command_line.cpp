@@ -89,7 +89,7 @@ void parse_command_line(int argc, char** argv, const PackerTest& packer_availabl
     }
     run::Switches& sw = g_run.switches;
     if (g_run.packet_id.empty()) {
-        run::print(k_usage_text);
+        run::print(usage_text());
         run::fatal_exit("No FileName", 1);
     }
     if (sw.A != 0) {

@@ -1,21 +1,26 @@
 #include "cmdline/usage.h"
 
+#include "run/version.h"
+
 namespace cmdline {
 
-// Trailing blanks are part of the text: the lines were laid out as a box.
-const char* const k_usage_text =
-    "Usage: MGX [-|/Switch] [D:Path]FileName.Ext [-|/MoreSwitch]         \n"
-    "You can Use Wildcard ( * or ? ) in Path or Ext, but Can't in FileName.\n"
-    "MGX 1.20 Support 8 Switch --- /A, /D, /E, /F, /N, /P?, /S and /X     \n"
-    "/A Copy Only One Area: Default are All areas   /A??? = Only Area ???  \n"
-    "/D           DupCheck: Default is Disable      /D = Enable            \n"
-    "/E     DestFile's Ext: Default is \".000\"       /E = \".BWS\"        \n"
-    "/F    Del old Package: Default is Disable      /F = Enable            \n"
-    "/N    Copy Newfile.BW: Default is Disable      /N = Enable            \n"
-    "/P DestFile's PakProg: Default = LastPackage's PakProg                \n"
-    "\t\t       /PA = ARJ, /PL = LZH, /PR = RAR, /PZ = ZIP     \n"
-    "/S       Sort by Date: Default is Disable      /S = Enable            \n"
-    "/X   Copy Reader Flag: Default is Enable       /X = Disable           \n"
-    "Please Read the Readme.MGX for More Information.                      \n";
+std::string usage_text() {
+    return std::string(
+               "Usage: MGX [-|/Switch] [D:Path]FileName.Ext [-|/MoreSwitch]         \n"
+               "You can Use Wildcard ( * or ? ) in Path or Ext, but Can't in FileName.\n"
+               "MGX ") +
+           run::k_version +
+           " Support 8 Switch --- /A, /D, /E, /F, /N, /P?, /S and /X     \n"
+           "/A Copy Only One Area: Default are All areas   /A??? = Only Area ???  \n"
+           "/D           DupCheck: Default is Disable      /D = Enable            \n"
+           "/E     DestFile's Ext: Default is \".000\"       /E = \".BWS\"        \n"
+           "/F    Del old Package: Default is Disable      /F = Enable            \n"
+           "/N    Copy Newfile.BW: Default is Disable      /N = Enable            \n"
+           "/P DestFile's PakProg: Default = LastPackage's PakProg                \n"
+           "\t\t       /PA = ARJ, /PL = LZH, /PR = RAR, /PZ = ZIP     \n"
+           "/S       Sort by Date: Default is Disable      /S = Enable            \n"
+           "/X   Copy Reader Flag: Default is Enable       /X = Disable           \n"
+           "Please Read 'man mgx' for More Information.                           \n";
+}
 
 }  // namespace cmdline

@@ -126,7 +126,7 @@ TEST_F(CommandLine, NoPacketIdPrintsUsageAndEndsWithOne) {
 }
 
 TEST(UsageText, HasThirteenLinesEachEndingInALineFeed) {
-    const std::string text = cmdline::k_usage_text;
+    const std::string text = cmdline::usage_text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_EQ(text.back(), '\n');
 }

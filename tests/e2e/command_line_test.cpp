@@ -29,7 +29,7 @@ TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
         "\t\t       /PA = ARJ, /PL = LZH, /PR = RAR, /PZ = ZIP     \n"
         "/S       Sort by Date: Default is Disable      /S = Enable            \n"
         "/X   Copy Reader Flag: Default is Enable       /X = Disable           \n"
-        "Please Read the Readme.MGX for More Information.                      \n";
+        "Please Read 'man mgx' for More Information.                           \n";
     EXPECT_EQ(normalised(run.output_text()),
               std::string(e2e::k_console_start) + usage + "MGX: No FileName, Return Code = 1\n");
     // The usage text is shown, never logged.
