@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cmdline/command_line.h"
+#include "cmdline/usage.h"
 #include "merge/append.h"
 #include "package_loop.h"
 #include "packages/pack.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "post/dup_check.h"
 #include "post/sort_by_date.h"
 #include "run/console.h"
@@ -26,6 +28,10 @@ namespace mgx {
 using run::g_run;
 
 namespace {
+
+std::string banner() {
+    return run::format("MGX %s - merges Blue Wave mail packets\n", run::k_version);
+}
 
 
 // Environment values are written to the log only for variables that never hold
@@ -49,7 +55,7 @@ std::string environment_line_text(const char* entry) {
 void log_header(int argc, char** argv, char** envp) {
     const std::string date = platform::date_text();
     const std::string time = platform::time_text();
-    run::print(run::format("MGX %s - merges Blue Wave mail packets\n", run::k_version));
+    run::print(banner());
     run::log_only(
         run::format("\nMGX %s Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
                     run::k_version, date.c_str(), time.c_str()));
@@ -72,11 +78,28 @@ void init_run() {
     run::take_work_dirs();
 }
 
+// --help and --version, when that is the only argument, answer and end at
+// once: no log, no work directory.
+void answer_information_request(int argc, char** argv) {
+    if (argc != 2) return;
+    const std::string argument = argv[1];
+    if (argument == "--help") {
+        run::print(cmdline::usage_text());
+    } else if (argument == "--version") {
+        run::print(banner());
+    } else {
+        return;
+    }
+    platform::exit_process(0);
+}
+
 }  // namespace
 
 void program_entry(int argc, char** argv, char** envp) {
+    answer_information_request(argc, argv);
     platform::install_signal_handlers();
     run::install_out_of_memory_handler();
+    g_run.show_progress = platform::console_is_terminal();
     log_header(argc, argv, envp);
     init_run();
     cmdline::parse_command_line(argc, argv, [](run::PackerKind kind) {

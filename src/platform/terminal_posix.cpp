@@ -61,28 +61,38 @@ bool key_waiting() {
 
 int read_key() {
     const bool terminal = enter_raw_terminal();
-    unsigned char byte = 0;
-    while (true) {
-        if (pending_signal() != 0) break;
+    int key = -1;
+    while (pending_signal() == 0) {
         if (terminal && !input_ready(50)) continue;
+        unsigned char byte = 0;
         const ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) byte = 0;
+        if (got == 1) key = byte;
         break;
     }
     restore_terminal();
-    return byte;
+    return key;
 }
 
-void console_write(const void* data, std::size_t count) {
+namespace {
+
+void write_all(int handle, const void* data, std::size_t count) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t put = write(STDOUT_FILENO, bytes + done, count - done);
+        const ssize_t put = write(handle, bytes + done, count - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return;
         done += static_cast<std::size_t>(put);
     }
 }
+
+}  // namespace
+
+void console_write(const void* data, std::size_t count) { write_all(STDOUT_FILENO, data, count); }
+
+void error_write(const void* data, std::size_t count) { write_all(STDERR_FILENO, data, count); }
+
+bool console_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace platform

@@ -12,8 +12,12 @@ void print(std::string_view text) {
     g_run.console_last_output.assign(text);
 }
 
+void print_error(std::string_view text) {
+    if (!text.empty()) platform::error_write(text.data(), text.size());
+}
+
 void print_progress(const std::string& line) {
-    if (line == g_run.console_last_output) return;
+    if (!g_run.show_progress || line == g_run.console_last_output) return;
     print(line);
 }
 
@@ -33,6 +37,11 @@ bool ask_yes_no(std::string_view prompt) {
     print(prompt);
     const int key = platform::read_key();
     check_interrupt();
+    // No answer at the end of the input: no, and no character to echo.
+    if (key < 0) {
+        print("\n");
+        return false;
+    }
     const char answer = static_cast<char>(static_cast<unsigned>(key) & 0xDFu);
     print(std::string(1, answer) + "\n");
     return answer == 'Y';

@@ -8,8 +8,10 @@ namespace run {
 
 // Writes a text to the console unchanged (never taken as a format).
 void print(std::string_view text);
-// Writes a progress line (ending in "\r"), unless the console's last output
-// was that same line.
+// Writes a text to standard error unchanged.
+void print_error(std::string_view text);
+// Writes a progress line (ending in "\r"), unless progress is not shown (the
+// console is no terminal) or the console's last output was that same line.
 void print_progress(const std::string& line);
 
 // "%d%%\r" with 100 - floor(remaining * 100 / total): progress through one file.

@@ -57,7 +57,12 @@ void fatal_exit(std::string_view message, unsigned code) {
     set_log_line(format("MGX: %.*s, Return Code = %u\n", static_cast<int>(message.size()),
                         message.data(), low));
     log_line();
-    print_log_line();
+    // A failure must reach the terminal even when the output goes to a file.
+    if (low == 0) {
+        print_log_line();
+    } else {
+        print_error(g_run.log_line);
+    }
     platform::exit_process(static_cast<int>(low));
 }
 

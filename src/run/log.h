@@ -21,8 +21,9 @@ void log_and_print(std::string text);
 // Shows the current LogLine on the console.
 void print_log_line();
 
-// Logs and shows "MGX: <message>, Return Code = <code>" and ends the process
-// with the low byte of the code; the exit routines run on the way out.
+// Logs "MGX: <message>, Return Code = <code>", shows it (on standard error
+// for every code but 0) and ends the process with the low byte of the code;
+// the exit routines run on the way out.
 [[noreturn]] void fatal_exit(std::string_view message, unsigned code);
 
 // Ends the run when a termination signal has arrived since the last check.

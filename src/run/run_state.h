@@ -53,6 +53,9 @@ struct RunState {
     // Log and console (run/log.cpp, run/console.cpp).
     std::string log_line;             // LogLine: the last message placed
     std::string console_last_output;  // for leaving out a repeated progress line
+    // Run sequence (run_sequence.cpp): progress lines only on a terminal, where
+    // each overwrites the last; in a file or pipe they would pile up.
+    bool show_progress = true;
 
     // Memory (run/memory.cpp): the size checked_alloc is asking for, 0 otherwise.
     std::size_t alloc_request = 0;

@@ -9,6 +9,7 @@
 #include "../run/scratch_dir.h"
 #include "cmdline/usage.h"
 #include "run/run_state.h"
+#include "support/usage_text.h"
 
 namespace {
 
@@ -125,10 +126,10 @@ TEST_F(CommandLine, NoPacketIdPrintsUsageAndEndsWithOne) {
     EXPECT_EXIT(parse({"dir/"}), ::testing::ExitedWithCode(1), "");
 }
 
-TEST(UsageText, HasThirteenLinesEachEndingInALineFeed) {
+TEST(UsageText, IsTheTextUsersRead) {
     const std::string text = cmdline::usage_text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text, testsupport::k_usage_text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cmdline/command_line.h"
 #include "run_text.h"
+#include "support/usage_text.h"
 #include "support/mgx_runner.h"
 
 namespace {
@@ -16,22 +17,11 @@ using testsupport::RunResult;
 TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
     const RunResult run = dir_.run_mgx({});
     EXPECT_EQ(run.exit_status, 1);
-    const std::string usage =
-        "Usage: MGX [-|/Switch] [D:Path]FileName.Ext [-|/MoreSwitch]         \n"
-        "You can Use Wildcard ( * or ? ) in Path or Ext, but Can't in FileName.\n"
-        "MGX 1.20 Support 8 Switch --- /A, /D, /E, /F, /N, /P?, /S and /X     \n"
-        "/A Copy Only One Area: Default are All areas   /A??? = Only Area ???  \n"
-        "/D           DupCheck: Default is Disable      /D = Enable            \n"
-        "/E     DestFile's Ext: Default is \".000\"       /E = \".BWS\"        \n"
-        "/F    Del old Package: Default is Disable      /F = Enable            \n"
-        "/N    Copy Newfile.BW: Default is Disable      /N = Enable            \n"
-        "/P DestFile's PakProg: Default = LastPackage's PakProg                \n"
-        "\t\t       /PA = ARJ, /PL = LZH, /PR = RAR, /PZ = ZIP     \n"
-        "/S       Sort by Date: Default is Disable      /S = Enable            \n"
-        "/X   Copy Reader Flag: Default is Enable       /X = Disable           \n"
-        "Please Read 'man mgx' for More Information.                           \n";
-    EXPECT_EQ(normalised(run.output_text()),
-              std::string(e2e::k_console_start) + usage + "MGX: No FileName, Return Code = 1\n");
+    const std::string usage = testsupport::k_usage_text;
+    EXPECT_EQ(normalised(run.output_text()), std::string(e2e::k_console_start) + usage);
+    // A failure is shown on standard error, so it reaches the terminal even when
+    // the output goes to a file.
+    EXPECT_EQ(run.errors_text(), "MGX: No FileName, Return Code = 1\n");
     // The usage text is shown, never logged.
     EXPECT_EQ(normalised(run.log_text()),
               "\nMGX 1.20 Start at <date>, <time>\nThe Command-line argmunts passed to MGX are:\n"
@@ -42,10 +32,40 @@ TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
     EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
 }
 
+// --help and --version answer alone, on standard output, and leave nothing behind.
+TEST_F(MgxTest, HelpAndVersionAnswerAndEndWithZero) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // whole, or the start of it
+        bool whole;
+    };
+    const std::string banner = "MGX 1.20 - merges Blue Wave mail packets\n";
+    const Case cases[] = {
+        {{"--help"}, 0, testsupport::k_usage_text, true},
+        {{"--version"}, 0, banner, true},
+        // Only as the only argument: otherwise it is a switch letter MGX ignores.
+        {{"--version", "MYBBS.*"}, 0, banner + "\nFree memory = ", false},
+        {{"--help", "--version"}, 1, banner + "\nFree memory = ", false},
+    };
+    for (const Case& c : cases) {
+        testsupport::MgxTestDir dir;
+        const RunResult run = dir.run_mgx(c.arguments);
+        EXPECT_EQ(run.exit_status, c.status) << c.arguments.front();
+        if (c.whole) {
+            EXPECT_EQ(run.output_text(), c.output);
+            EXPECT_EQ(run.errors_text(), "");
+            EXPECT_TRUE(run.files.empty()) << "no log, no work directory";
+        } else {
+            EXPECT_EQ(run.output_text().rfind(c.output, 0), 0u) << run.output_text();
+        }
+    }
+}
+
 TEST_F(MgxTest, WildcardInTheNameEndsWith255BeforeLaterArguments) {
     const RunResult run = dir_.run_mgx({"in/*.ZIP", "/D"});
     EXPECT_EQ(run.exit_status, 255);
-    EXPECT_TRUE(contains(run.output_text(), "MGX: FileName Can not use * or ?, Return Code = 255\n"));
+    EXPECT_EQ(run.errors_text(), "MGX: FileName Can not use * or ?, Return Code = 255\n");
     EXPECT_FALSE(contains(run.log_text(), "Flags:"));
     EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
 }
@@ -111,7 +131,8 @@ TEST_F(MgxTest, RemovalQuestionAnsweredFromPipedInput) {
         {"y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
         {"Y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
         {"n", "N\n", "/F is cancal by user.\n", "F = 0"},
-        {"", std::string("\0\n", 2), "/F is cancal by user.\n", "F = 0"},
+        // At the end of the input the answer is no, with no character echoed.
+        {"", "\n", "/F is cancal by user.\n", "F = 0"},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;

@@ -63,7 +63,7 @@ TEST_F(MgxTest, SignalDuringUnpackingEndsTheRunCleanly) {
         EXPECT_EQ(run.exit_status, c.status);
         const std::string line = "MGX: Interrupted, Return Code = " + std::to_string(c.status) + "\n";
         EXPECT_TRUE(contains(run.log_text(), "PakType = ZIP\n" + line)) << run.log_text();
-        EXPECT_TRUE(contains(run.output_text(), line));
+        EXPECT_EQ(run.errors_text(), line);
         EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.MO2", "MYBBS.SU1"}));
     }
 }
@@ -192,7 +192,7 @@ TEST_F(MgxTest, UnreadablePackageEndsWith241) {
     options.as_nobody = true;
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 241);
-    EXPECT_TRUE(contains(run.output_text(), "MGX: Error Opening File, Return Code = 241\n"));
+    EXPECT_TRUE(contains(run.errors_text(), "MGX: Error Opening File, Return Code = 241\n"));
     EXPECT_FALSE(holds(run.files, "$$_S_$$.TMP/"));
 }
 
@@ -200,7 +200,10 @@ TEST_F(MgxTest, RepeatedProgressLinesAreShownOnce) {
     testsupport::Packet packet = small_packet("MYBBS");
     packet.areas[1].messages.resize(400);
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(packet));
-    const RunResult run = dir_.run_mgx({"MYBBS.*"});
+    // Progress is shown on a terminal only.
+    testsupport::RunOptions options;
+    options.terminal = true;
+    const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
     const std::string output = run.output_text();
     std::string previous;
@@ -220,6 +223,27 @@ TEST_F(MgxTest, RepeatedProgressLinesAreShownOnce) {
     // 401 header records, but at most 101 distinct figures of their progress.
     EXPECT_GT(lines, 100);
     EXPECT_LT(lines, 700);
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe or a file collects progress lines instead of overwriting them, so they
+// are shown on a terminal only; every other line stays.
+TEST_F(MgxTest, ProgressLinesOnlyOnATerminal) {
+    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
+    const RunResult piped = dir_.run_mgx({"/D", "/S", "MYBBS.*"});
+    EXPECT_EQ(piped.exit_status, 0);
+    EXPECT_FALSE(contains(piped.output_text(), "\r")) << piped.output_text();
+    EXPECT_TRUE(contains(piped.output_text(), "return = 0\n.Inf is Copied\n.Dat is Copied\n"));
+    EXPECT_TRUE(contains(piped.output_text(), "Message merged.\nDupChecked.\nMessage Sorted.\n"));
+
+    std::filesystem::remove(dir_.work() / "MYBBS.000");
+    const RunResult shown = dir_.run_mgx({"/D", "/S", "MYBBS.*"}, e2e::on_terminal());
+    EXPECT_EQ(shown.exit_status, 0);
+    EXPECT_TRUE(contains(e2e::terminal_text(shown), "return = 0\n89%\r95%\r.Inf is Copied\n"))
+        << e2e::terminal_text(shown);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(MergeLarge, FivePackagesOf300AreasAndOver20000Messages) {
             testsupport::build_packet(inputs[i].packet), inputs[i].inf_stamp);
         std::filesystem::last_write_time(path, e2e::stamp_time(100000 + 100 * static_cast<int>(i)));
     }
-    const testsupport::RunResult run = dir.run_mgx({"MYBBS.*"});
+    const testsupport::RunResult run = dir.run_mgx({"MYBBS.*"}, e2e::on_terminal());
     ASSERT_EQ(run.exit_status, 0) << run.output_text().substr(0, 2000);
     EXPECT_TRUE(e2e::contains(run.log_text(),
                               "\n5 File(s) Process.\nMessage merged.\n"
@@ -205,7 +205,7 @@ TEST(MergeLarge, FivePackagesOf300AreasAndOver20000Messages) {
             shown = line;
         }
     }
-    const std::string console = run.output_text();
+    const std::string console = e2e::terminal_text(run);
     const std::size_t from = console.find("\n5 File(s) Process.\n");
     const std::size_t to = console.find("Message merged.\n");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos);

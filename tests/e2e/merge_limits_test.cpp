@@ -94,7 +94,7 @@ void expect_fatal_end(const Limit& c, const RunResult& run, int code) {
         << c.name << "\n"
         << log.substr(log.size() > 400 ? log.size() - 400 : 0);
     const std::string fatal = c.log_end.substr(c.log_end.rfind("MGX: "));
-    EXPECT_TRUE(contains(run.output_text(), fatal)) << c.name;
+    EXPECT_TRUE(contains(run.errors_text(), fatal)) << c.name;
     // No merged package, both work directories gone, every package still there.
     EXPECT_EQ(run.files, package_names(c.packages.size())) << c.name;
 }

@@ -72,7 +72,7 @@ TEST(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
     testsupport::MgxTestDir dir;
     const std::vector<FileSet> in = example_packages();
     put_packages(dir, in, {0, 0});
-    const RunResult run = dir.run_mgx({"MYBBS.*"});
+    const RunResult run = dir.run_mgx({"MYBBS.*"}, e2e::on_terminal());
     ASSERT_EQ(run.exit_status, 0) << run.output_text();
 
     const FileSet out = e2e::read_merged_package(dir, ArchiveKind::zip);
@@ -119,7 +119,7 @@ TEST(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
     }
     const std::string close =
         "Message merged.\n\nPak with ZIP, return = 0\nMGX: MGX 1.20 End Normal, Return Code = 0\n";
-    EXPECT_EQ(normalised(run.output_text()),
+    EXPECT_EQ(normalised(e2e::terminal_text(run)),
               std::string(e2e::k_console_start) + package_lines(1, true, true) +
                   package_lines(2, true, false) + end + assembly + close);
     EXPECT_EQ(normalised(run.log_text()),

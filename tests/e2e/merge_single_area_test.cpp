@@ -88,7 +88,7 @@ TEST(MergeSingleArea, TwoPackagesGiveTheChosenAreaAlone) {
     std::filesystem::last_write_time(dir.work() / "MYBBS.SU1", e2e::stamp_time(1000));
     e2e::put_stamped_package(dir, ArchiveKind::zip, "MYBBS.SU2", in[1], 0);
     std::filesystem::last_write_time(dir.work() / "MYBBS.SU2", e2e::stamp_time(2000));
-    const RunResult run = dir.run_mgx({"/A9", "MYBBS.*"});
+    const RunResult run = dir.run_mgx({"/A9", "MYBBS.*"}, e2e::on_terminal());
     ASSERT_EQ(run.exit_status, 0) << run.output_text();
 
     const auto [fti, dat] =
@@ -121,10 +121,10 @@ TEST(MergeSingleArea, TwoPackagesGiveTheChosenAreaAlone) {
                          "\nPak with ZIP, return = 0\n"))
         << log;
     // One progress figure per copied message.
-    EXPECT_TRUE(contains(run.output_text(),
+    EXPECT_TRUE(contains(e2e::terminal_text(run),
                          ".Xti is not Found, Creat New One...\n0%\r50%\rFiles are Copied.\n"));
-    EXPECT_TRUE(
-        contains(run.output_text(), ".Inf is Copied\n0%\r25%\r50%\r75%\rFiles are Copied.\n"));
+    EXPECT_TRUE(contains(e2e::terminal_text(run),
+                         ".Inf is Copied\n0%\r25%\r50%\r75%\rFiles are Copied.\n"));
 }
 
 // The chosen area is matched as text written without leading zeros: a package that

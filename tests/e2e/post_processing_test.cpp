@@ -99,7 +99,7 @@ void overwrite_text(FileSet& files, std::size_t message_index, std::size_t at,
 // Packs each package, gives them modification times an hour apart in the order listed, runs
 // mgx with switches and unpacks the merged package with the archiver of the last package.
 Outcome run_merge(const testsupport::MgxTestDir& dir, const std::vector<Package>& packages,
-                  std::vector<std::string> switches) {
+                  std::vector<std::string> switches, testsupport::RunOptions options = {}) {
     const auto now = fs::file_time_type::clock::now();
     for (std::size_t i = 0; i < packages.size(); ++i) {
         // Names in reverse so that neither name order nor creation order gives the merge order.
@@ -109,7 +109,7 @@ Outcome run_merge(const testsupport::MgxTestDir& dir, const std::vector<Package>
                             now - std::chrono::hours(static_cast<long>(packages.size() - i)));
     }
     switches.push_back("MYBBS.*");
-    Outcome outcome{dir.run_mgx(switches), {}};
+    Outcome outcome{dir.run_mgx(switches, options), {}};
     EXPECT_EQ(outcome.run.exit_status, 0) << outcome.run.output_text();
     const fs::path out = dir.root() / "out";
     const RunResult extracted =
@@ -566,8 +566,9 @@ TEST_F(PostRun, BothOperationsShowAreaAndMessageFigures) {
                                         .messages = messages(number, c.counts[a])});
         }
         const Outcome outcome =
-            run_merge(dir, {{ArchiveKind::zip, testsupport::build_packet(packet)}}, {"/D", "/S"});
-        const std::string console = outcome.run.output_text();
+            run_merge(dir, {{ArchiveKind::zip, testsupport::build_packet(packet)}}, {"/D", "/S"},
+                      e2e::on_terminal());
+        const std::string console = e2e::terminal_text(outcome.run);
         EXPECT_EQ(console_between(console, "Message merged.\n", "DupChecked.\n"), c.lines);
         EXPECT_EQ(console_between(console, "DupChecked.\n", "Message Sorted.\n"), c.lines);
         EXPECT_FALSE(contains(outcome.run.log_text(), "%,"));

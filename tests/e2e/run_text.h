@@ -41,6 +41,24 @@ inline std::string normalised(const std::string& text) {
     return replace_after(out, "FreeDisk = ", "0123456789", "<n>");
 }
 
+// What a program wrote to a terminal, with the terminal's CR before each line
+// feed taken out again, so it reads as the program wrote it.
+inline std::string terminal_text(const testsupport::RunResult& run) {
+    const std::string shown = run.output_text();
+    std::string text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n') continue;
+        text.push_back(shown[i]);
+    }
+    return text;
+}
+
+// Options that give the program a terminal, where progress lines are shown.
+inline testsupport::RunOptions on_terminal(testsupport::RunOptions options = {}) {
+    options.terminal = true;
+    return options;
+}
+
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

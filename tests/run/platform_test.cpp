@@ -31,7 +31,12 @@ TEST(DosWildcard, MatchesNameAndExtensionSeparately) {
         {"*.*", "anything", true},         {"*.*", "a.b.c", true},
         {"MYBBS.*", "mybbs.zip", true},    {"MYBBS.*", "MYBBS", true},
         {"MYBBS.*", "MYBBSX.ZIP", false},  {"MYBBS.?", "MYBBS.1", true},
-        {"MYBBS.?", "MYBBS.12", false},    {"MYBBS.??", "MYBBS.1", false},
+        {"MYBBS.?", "MYBBS.12", false},    {"MYBBS.??", "MYBBS.1", true},
+        // A '?' at the end of the extension may match nothing, never in the middle.
+        {"MYBBS.???", "MYBBS.SU1", true},  {"MYBBS.???", "MYBBS.BW", true},
+        {"MYBBS.???", "MYBBS", true},      {"MYBBS.1?", "MYBBS.1", true},
+        {"MYBBS.?1", "MYBBS.1", false},    {"M?BBS.ZIP", "MBBS.ZIP", false},
+        {"MYBBS.???", "MYBBS.SU12", false},
         {"MYBBS.*", "MYBBS.000", true},    {"M?BBS.ZIP", "MXBBS.zip", true},
         {"MYBBS", "MYBBS", true},          {"MYBBS", "MYBBS.ZIP", false},
         {"*.ZIP", "x.zip", true},          {"MY*.ZIP", "MYTHING.ZIP", true},
