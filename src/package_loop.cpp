@@ -13,6 +13,7 @@
 #include "packages/unpack.h"
 #include "platform/dir_search.h"
 #include "platform/terminal.h"
+#include "run/checked_io.h"
 #include "run/console.h"
 #include "run/log.h"
 #include "run/paths.h"
@@ -54,6 +55,10 @@ std::uint16_t process_packages() {
     for (const run::FileSpec& spec : g_run.file_specs) specs.push_back(spec.text);
     platform::DirSearch search;
     bool more = platform::find_first(search, specs);
+    // A package the search could not see would be left out without a word.
+    if (search.error != 0) {
+        run::fail_on(search.error_directory, search.error, "Error Reading File", 242);
+    }
     while (more) {
         run::check_interrupt();
         const platform::FoundFile found = platform::found(search);

@@ -37,17 +37,18 @@ void reserve_area_index_table() {
 void release_area_index_table() { std::vector<std::uint16_t>().swap(g_run.area_index_table); }
 
 std::uint32_t append_package_dat(const run::PacketFiles& files) {
-    const run::Fd source = run::checked_open(files.dat, run::OpenMode::read_only);
-    const run::Fd destination =
+    const run::File source = run::checked_open(files.dat, run::OpenMode::read_only);
+    run::File destination =
         run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::append_create);
     const auto base = static_cast<std::uint32_t>(run::file_length(destination));
     copy_chunks(source, destination, run::file_length(source));
+    run::checked_close(destination);
     run::log_and_print(".Dat is Copied\n");
     return base;
 }
 
 std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t dat_base) {
-    const run::Fd source = run::checked_open(files.fti, run::OpenMode::read_only);
+    const run::File source = run::checked_open(files.fti, run::OpenMode::read_only);
     OutBuffer out{run::checked_open(run::intermediate_file("FTI"), run::OpenMode::append_create), {}};
     const auto base = static_cast<std::uint32_t>(run::file_length(out.file));
     const std::uint64_t total = run::file_length(source);
@@ -63,7 +64,7 @@ std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t da
                                  record, records::fti_text_offset(record) + dat_base);
                              put_bytes(out, record);
                          });
-    flush_out(out);
+    finish_out(out);
     run::log_and_print(".Fti is Copied\n");
     return base;
 }
@@ -73,11 +74,11 @@ void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base) {
     // reaching past them would take the next package's headers into its area.
     std::uint64_t fti_length = 0;
     {
-        const run::Fd fti = run::checked_open(files.fti, run::OpenMode::read_only);
+        const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
         fti_length = run::file_length(fti) / records::k_fti_record_size * records::k_fti_record_size;
     }
 
-    const run::Fd source = run::checked_open(files.mix, run::OpenMode::read_only);
+    const run::File source = run::checked_open(files.mix, run::OpenMode::read_only);
     OutBuffer out{run::checked_open(run::intermediate_file("MIX"), run::OpenMode::append_create), {}};
     const std::uint64_t total = run::file_length(source);
 
@@ -102,7 +103,7 @@ void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base) {
             record.header_offset += fti_base;
             put_bytes(out, records::encode_mix(record));
         });
-    flush_out(out);
+    finish_out(out);
     run::log_and_print(".Mix is Copied\n");
 }
 

@@ -58,11 +58,11 @@ void merge_area(const records::InfArea& area) {
 }  // namespace
 
 void merge_package_areas(const run::PacketFiles& files) {
-    const run::Fd inf = run::checked_open(files.inf, run::OpenMode::read_only);
+    const run::File inf = run::checked_open(files.inf, run::OpenMode::read_only);
     const std::uint64_t total = run::file_length(inf);
 
     // A stamp that cannot be read leaves the previous package's.
-    if (const std::optional<records::FileStamp> stamp = platform::file_dos_stamp(inf.get())) {
+    if (const std::optional<records::FileStamp> stamp = platform::file_dos_stamp(inf.fd.get())) {
         g_run.inf_stamp = *stamp;
     }
 

@@ -36,15 +36,15 @@ std::vector<unsigned> inner_figures(std::uint32_t count) {
 void assemble_merged_packet() {
     const run::RunState& state = run::g_run;
     const bool with_xti = state.switches.X != 0;
-    const run::Fd in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
-    const run::Fd in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
+    const run::File in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
+    const run::File in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
     OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
                   {}};
     OutBuffer mix{run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate),
                   {}};
     OutBuffer fti{run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::create_truncate),
                   {}};
-    run::Fd in_xti;
+    run::File in_xti;
     OutBuffer xti;
     if (with_xti) {
         in_xti = run::checked_open(run::intermediate_file("XTI"), run::OpenMode::read_only);
@@ -104,7 +104,7 @@ void assemble_merged_packet() {
         ++done;
     }
     for (OutBuffer* out : {&inf, &mix, &fti, &xti}) {
-        if (out->file) flush_out(*out);
+        if (out->file) finish_out(*out);
     }
 }
 

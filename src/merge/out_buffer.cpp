@@ -24,7 +24,12 @@ void flush_out(OutBuffer& out) {
     out.bytes.clear();
 }
 
-void copy_range(const run::Fd& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out) {
+void finish_out(OutBuffer& out) {
+    flush_out(out);
+    run::checked_close(out.file);
+}
+
+void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out) {
     constexpr std::size_t k_piece = 1u << 18;
     std::vector<std::uint8_t> piece(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, k_piece)));
@@ -41,7 +46,7 @@ void copy_range(const run::Fd& source, std::uint64_t offset, std::uint64_t lengt
     }
 }
 
-void copy_chunks(const run::Fd& source, const run::Fd& destination, std::uint64_t length) {
+void copy_chunks(const run::File& source, const run::File& destination, std::uint64_t length) {
     std::vector<std::uint8_t> buffer = run::checked_alloc(run::k_copy_buffer_size);
     run::ReadProgress progress{length};
     std::uint64_t remaining = length;
@@ -59,9 +64,10 @@ void copy_chunks(const run::Fd& source, const run::Fd& destination, std::uint64_
 
 void copy_file_onto(const std::string& source, const std::string& destination, std::uint64_t unit,
                     const char* message) {
-    const run::Fd in = run::checked_open(source, run::OpenMode::read_only);
-    const run::Fd out = run::checked_open(destination, run::OpenMode::append_create);
+    const run::File in = run::checked_open(source, run::OpenMode::read_only);
+    run::File out = run::checked_open(destination, run::OpenMode::append_create);
     copy_chunks(in, out, run::file_length(in) / unit * unit);
+    run::checked_close(out);
     run::log_and_print(message);
 }
 

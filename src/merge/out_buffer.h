@@ -13,22 +13,24 @@ namespace merge {
 
 // The bytes on disk are the same as writing record by record.
 struct OutBuffer {
-    run::Fd file;
+    run::File file;
     std::vector<std::uint8_t> bytes;
 };
 // Gathers bytes, writing them out once enough have come together.
 void put_bytes(OutBuffer& out, std::span<const std::uint8_t> data);
-// Writes what is gathered; called once more at the end, before the file closes.
+// Writes what is gathered.
 void flush_out(OutBuffer& out);
+// Writes what is gathered and closes the file, checking that it all arrived.
+void finish_out(OutBuffer& out);
 
 // Puts `length` bytes of `source` from `offset` on into `out`; bytes past the
 // source's end are never read and go out as zero bytes.
-void copy_range(const run::Fd& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out);
+void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out);
 
 // Copies `length` bytes of `source` onto `destination` in 32768-byte chunks
 // with a progress line before each; a chunk cut short by the end of the
 // source is made up with zero bytes, so the destination grows by `length`.
-void copy_chunks(const run::Fd& source, const run::Fd& destination, std::uint64_t length);
+void copy_chunks(const run::File& source, const run::File& destination, std::uint64_t length);
 
 // Opens source and destination (appending), copies the source's whole units
 // of `unit` bytes as copy_chunks does, and logs and prints `message`.

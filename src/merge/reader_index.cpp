@@ -33,7 +33,7 @@ bool same_name(std::span<const std::uint8_t> to_name, std::span<const std::uint8
 }  // namespace
 
 void ensure_package_xti(const run::PacketFiles& files) {
-    const run::Fd fti = run::checked_open(files.fti, run::OpenMode::read_only);
+    const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
     const std::uint64_t fti_length = run::file_length(fti);
 
     if (!run::regular_file_exists(files.xti)) {
@@ -43,7 +43,7 @@ void ensure_package_xti(const run::PacketFiles& files) {
     } else {
         std::uint64_t xti_length = 0;
         {
-            const run::Fd old_xti = run::checked_open(files.xti, run::OpenMode::read_only);
+            const run::File old_xti = run::checked_open(files.xti, run::OpenMode::read_only);
             xti_length = run::file_length(old_xti);
         }
         if (records::xti_matches_fti(fti_length, xti_length)) return;
@@ -67,7 +67,7 @@ void ensure_package_xti(const run::PacketFiles& files) {
                                  personal ? records::k_xti_personal_flag : std::uint8_t{0};
                              put_bytes(out, record);
                          });
-    flush_out(out);
+    finish_out(out);
 }
 
 }  // namespace merge

@@ -24,9 +24,9 @@ using run::g_run;
 namespace {
 
 struct Sources {
-    run::Fd fti;
-    run::Fd dat;
-    run::Fd xti;  // open only while reader records are carried
+    run::File fti;
+    run::File dat;
+    run::File xti;  // open only while reader records are carried
 };
 
 struct Outputs {
@@ -87,7 +87,7 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
         in.xti = run::checked_open(files.xti, run::OpenMode::read_only);
         out.xti.file = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::append_create);
     }
-    const run::Fd mix = run::checked_open(files.mix, run::OpenMode::read_only);
+    const run::File mix = run::checked_open(files.mix, run::OpenMode::read_only);
     in.fti = run::checked_open(files.fti, run::OpenMode::read_only);
     in.dat = run::checked_open(files.dat, run::OpenMode::read_only);
     out.dat.file = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::append_create);
@@ -106,9 +106,9 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
                              copy_area_record(record, in, out, dat_length);
                          });
 
-    flush_out(out.dat);
-    flush_out(out.fti);
-    if (with_xti) flush_out(out.xti);
+    finish_out(out.dat);
+    finish_out(out.fti);
+    if (with_xti) finish_out(out.xti);
     run::log_and_print("Files are Copied.\n");
     return dat_length;
 }
@@ -117,14 +117,15 @@ void finish_single_area() {
     const run::RunState& state = g_run;
     OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
                   {}};
-    const run::Fd mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate);
+    run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate);
     put_bytes(inf, state.inf_header);
     for (const auto& [key, node] : state.area_list.nodes) put_bytes(inf, node.area);
     if (state.single_area_mix.message_count != 0) {
         const auto record = records::encode_mix(state.single_area_mix);
         run::checked_write(mix, record.data(), record.size());
     }
-    flush_out(inf);
+    finish_out(inf);
+    run::checked_close(mix);
 }
 
 }  // namespace merge

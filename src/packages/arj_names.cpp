@@ -18,7 +18,7 @@ constexpr std::size_t k_name_offset_field = 0;
 constexpr std::size_t k_compressed_size_field = 12;
 
 struct Reader {
-    const run::Fd& file;
+    const run::File& file;
     std::uint64_t length;
     std::uint64_t position = 0;
 };
@@ -66,7 +66,7 @@ bool member_name_safe(const std::string& name) {
 }
 
 bool arj_member_names_safe(const std::string& package_path) {
-    const run::Fd archive = run::checked_open_package(package_path);
+    const run::File archive = run::checked_open_package(package_path);
     Reader reader{archive, run::file_length(archive)};
     std::vector<std::uint8_t> basic;
     bool safe = read_header(reader, basic) && !basic.empty();  // the archive's main header

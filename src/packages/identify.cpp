@@ -45,7 +45,7 @@ PackerKind identify_package(const platform::FoundFile& found) {
     std::size_t got = 0;
     std::uint64_t length = 0;
     {
-        const run::Fd package = run::checked_open_package(path);
+        const run::File package = run::checked_open_package(path);
         got = run::checked_read(package, header.data(), header.size());
         length = run::file_length(package);
     }

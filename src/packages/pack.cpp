@@ -84,7 +84,7 @@ void pack_merged_packet() {
 
     std::vector<std::string> files;
     std::uint64_t input_bytes = 0;
-    for (const platform::DirEntry& entry : platform::list_directory(run::k_dest_dir)) {
+    for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
         if (entry.kind != platform::EntryKind::regular) continue;
         files.push_back(entry.name);
         input_bytes += platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""));

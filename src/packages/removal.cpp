@@ -18,7 +18,8 @@ void remove_merged_packages() {
     for (const std::string& path : g_run.packages_to_remove) {
         // An earlier merged package taken as input has just been replaced by
         // the new one under the same name.
-        if (platform::same_file(path, merged)) continue;
+        // When that cannot be told, the file is kept.
+        if (platform::same_file(path, merged).value_or(true)) continue;
         platform::make_writable(path);
         if (platform::delete_file(path) == 0) {
             run::log_and_print(run::format("/F request, %s is delete\n", path.c_str()));

@@ -20,7 +20,7 @@ constexpr int k_killed_by_time_limit = 256 + 9;
 // Archivers re-create symbolic links and directories stored in an archive,
 // pointing anywhere; only regular files may stay.
 void remove_non_regular_entries() {
-    for (const platform::DirEntry& entry : platform::list_directory(run::k_source_dir)) {
+    for (const platform::DirEntry& entry : run::checked_list(run::k_source_dir)) {
         if (entry.kind == platform::EntryKind::regular) continue;
         platform::remove_tree(run::merge_path(run::k_source_dir, entry.name, ""));
     }

@@ -29,11 +29,18 @@ std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates) {
 
 bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
     std::vector<SearchCandidate> candidates;
+    search = DirSearch{};
     for (const std::string& spec : specs) {
         const std::size_t slash = spec.rfind('/');
         const std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
         const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
-        for (const DirEntry& entry : list_directory(directory)) {
+        const DirListing listing = list_directory(directory);
+        if (listing.error != 0 && !is_absent_error(listing.error)) {
+            search.error = listing.error;
+            search.error_directory = directory.empty() ? "." : directory;
+            return false;
+        }
+        for (const DirEntry& entry : listing.entries) {
             if (!dos_wildcard_match(pattern, entry.name)) continue;
             const std::optional<FileInfo> info = file_info(directory + entry.name);
             if (!info || info->kind != EntryKind::regular) continue;

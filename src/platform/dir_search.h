@@ -21,6 +21,10 @@ struct FoundFile {
 struct DirSearch {
     std::vector<FoundFile> files;
     std::size_t next = 0;
+    // A directory that could not be read whole (0 when every one could; an
+    // absent directory simply holds no package), for the caller to report.
+    int error = 0;
+    std::string error_directory;
 };
 
 // A matching file with the time it was last changed, before ordering.
@@ -36,7 +40,8 @@ std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates);
 
 // Starts a search over several file specifications (directory part literal,
 // name and extension matched with DOS wildcard rules, ignoring case). Only
-// regular files (a symbolic link to one counts). Gives false when nothing matched.
+// regular files (a symbolic link to one counts). Gives false when nothing
+// matched, and also when a directory could not be read (see `error`).
 bool find_first(DirSearch& search, const std::vector<std::string>& specs);
 // Moves to the next file; false when the list is exhausted.
 bool find_next(DirSearch& search);

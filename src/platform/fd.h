@@ -28,6 +28,8 @@ public:
     explicit operator bool() const { return handle_ >= 0; }
     // Gives up ownership without closing.
     int release() { return std::exchange(handle_, -1); }
+    // Closes without looking at the result: for files only read, or on a way
+    // out where a failure is reported already.
     void close() {
         if (handle_ >= 0) close_file(std::exchange(handle_, -1));
     }

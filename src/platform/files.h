@@ -28,7 +28,16 @@ long long read_file(int handle, void* buffer, std::size_t count);
 long long write_file(int handle, const void* buffer, std::size_t count);
 long long seek_file(int handle, long long offset, SeekOrigin origin);
 long long file_length(int handle);
-void close_file(int handle);
+// 0, or -1 when closing failed (the data written may be lost).
+int close_file(int handle);
+// Flushes a file's data to the disk; 0, or -1 on failure.
+int sync_file(int handle);
+// Flushes a directory's entries (a rename in it) to the disk; 0, or -1.
+int sync_directory(const std::string& path);
+
+// The system's number of the last failure of an operation above, and its text.
+int last_error();
+std::string error_text(int error);
 
 void make_dir(const std::string& path);
 void remove_dir(const std::string& path);
@@ -45,8 +54,16 @@ struct DirEntry {
     EntryKind kind;
 };
 // Entries directly inside `dir` (no "." or ".."), not following links, sorted
-// by name byte for byte. Empty when `dir` cannot be read.
-std::vector<DirEntry> list_directory(const std::string& dir);
+// by name byte for byte. `error` is 0 when the listing is whole, else the
+// system's number of what stopped it (an entry that vanished meanwhile is
+// simply left out).
+struct DirListing {
+    std::vector<DirEntry> entries;
+    int error = 0;
+};
+DirListing list_directory(const std::string& dir);
+// Whether an error of list_directory only says that the directory is absent.
+bool is_absent_error(int error);
 // Removes a directory with everything below it, never following links.
 void remove_tree(const std::string& path);
 // What `path` itself is (not following a link), or nothing when it is absent.
@@ -64,8 +81,9 @@ std::optional<FileInfo> file_info(const std::string& path);
 
 // Absolute form of a relative path, against the current directory.
 std::string absolute_path(const std::string& path);
-// Whether two paths name the same file (device and inode, following links).
-bool same_file(const std::string& a, const std::string& b);
+// Whether two paths name the same file (device and inode, following links);
+// nothing when either cannot be examined.
+std::optional<bool> same_file(const std::string& a, const std::string& b);
 // Size in bytes of the file a path names (following links), 0 when absent.
 std::uint64_t file_size(const std::string& path);
 // Available bytes of the file system holding the current directory.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -86,7 +87,23 @@ long long file_length(int handle) {
     return static_cast<long long>(info.st_size);
 }
 
-void close_file(int handle) { close(handle); }
+int close_file(int handle) { return close(handle) == 0 ? 0 : -1; }
+
+int sync_file(int handle) { return fsync(handle) == 0 ? 0 : -1; }
+
+int sync_directory(const std::string& path) {
+    const int handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return -1;
+    const int synced = fsync(handle);
+    const int saved = errno;
+    close(handle);
+    errno = saved;
+    return synced == 0 ? 0 : -1;
+}
+
+int last_error() { return errno; }
+
+std::string error_text(int error) { return std::strerror(error); }
 
 void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
 void remove_dir(const std::string& path) { rmdir(path.c_str()); }
@@ -103,29 +120,47 @@ bool rename_file(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::vector<DirEntry> list_directory(const std::string& dir) {
-    std::vector<DirEntry> entries;
-    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
-    if (handle == nullptr) return entries;
-    while (dirent* entry = readdir(handle)) {
+DirListing list_directory(const std::string& dir) {
+    DirListing listing;
+    const std::string path = dir.empty() ? "." : dir;
+    DIR* handle = opendir(path.c_str());
+    if (handle == nullptr) {
+        listing.error = errno;
+        return listing;
+    }
+    while (true) {
+        errno = 0;
+        dirent* entry = readdir(handle);
+        if (entry == nullptr) {
+            listing.error = errno;
+            break;
+        }
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat info {};
-        if (lstat(((dir.empty() ? "." : dir) + "/" + name).c_str(), &info) != 0) continue;
-        entries.push_back({name, kind_of(info.st_mode)});
+        if (lstat((path + "/" + name).c_str(), &info) != 0) {
+            if (errno == ENOENT) continue;
+            listing.error = errno;
+            break;
+        }
+        listing.entries.push_back({name, kind_of(info.st_mode)});
     }
     closedir(handle);
-    std::sort(entries.begin(), entries.end(),
+    std::sort(listing.entries.begin(), listing.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    return entries;
+    return listing;
 }
+
+bool is_absent_error(int error) { return error == ENOENT || error == ENOTDIR; }
 
 void remove_tree(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         chmod(path.c_str(), 0700);
-        for (const DirEntry& entry : list_directory(path)) remove_tree(path + "/" + entry.name);
+        for (const DirEntry& entry : list_directory(path).entries) {
+            remove_tree(path + "/" + entry.name);
+        }
         rmdir(path.c_str());
     } else {
         unlink(path.c_str());
@@ -158,9 +193,9 @@ std::string absolute_path(const std::string& path) {
     return cwd + path;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
+std::optional<bool> same_file(const std::string& a, const std::string& b) {
     struct stat first {}, second {};
-    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return std::nullopt;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

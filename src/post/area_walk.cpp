@@ -6,7 +6,7 @@
 
 namespace post {
 
-void walk_areas(const run::Fd& mix,
+void walk_areas(const run::File& mix,
                 const std::function<void(const records::MixRecord& area, std::uint64_t remaining,
                                          std::uint64_t total)>& handle_area) {
     const std::uint64_t total = run::file_length(mix);

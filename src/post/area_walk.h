@@ -12,7 +12,7 @@ namespace post {
 // Calls `handle_area` for each whole MIX record of the open file `mix`, with
 // the MIX bytes not yet done (the current record included) and the file's
 // length, for the progress line.
-void walk_areas(const run::Fd& mix,
+void walk_areas(const run::File& mix,
                 const std::function<void(const records::MixRecord& area, std::uint64_t remaining,
                                          std::uint64_t total)>& handle_area);
 

@@ -24,7 +24,7 @@ constexpr std::size_t k_text_buffer_size = 0xC000;
 
 // Reads the reader record again, ORs in the duplicate mark and writes it back,
 // so every other bit stays. A record the file lacks counts as 0.
-void set_duplicate_mark(const run::Fd& xti, std::uint64_t position) {
+void set_duplicate_mark(const run::File& xti, std::uint64_t position) {
     std::array<std::uint8_t, records::k_xti_record_size> record{};
     run::checked_seek(xti, static_cast<long long>(position), run::SeekOrigin::start);
     run::checked_read(xti, record.data(), record.size());
@@ -35,9 +35,9 @@ void set_duplicate_mark(const run::Fd& xti, std::uint64_t position) {
 }
 
 struct Files {
-    run::Fd fti;
-    run::Fd dat;
-    run::Fd xti;
+    run::File fti;
+    run::File dat;
+    run::File xti;
 };
 
 // Checksums the area's texts in order and marks each one whose checksum an
@@ -77,7 +77,7 @@ void mark_area(const records::MixRecord& area, const Files& files, std::vector<s
 
 void mark_duplicates() {
     std::vector<std::uint8_t> text = run::checked_alloc(k_text_buffer_size);
-    const run::Fd mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
+    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
     Files files;
     files.fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_only);
     files.dat = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::read_only);

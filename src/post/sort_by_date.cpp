@@ -21,7 +21,7 @@ namespace post {
 namespace {
 // Sorts one area's headers (at most 65535, so they are held in memory) and
 // writes them back over the slots they came from; the reader records follow.
-void sort_area(const records::MixRecord& area, const run::Fd& fti, const run::Fd& xti,
+void sort_area(const records::MixRecord& area, const run::File& fti, const run::File& xti,
                run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
     constexpr std::size_t header_size = records::k_fti_record_size;
     constexpr std::size_t reader_size = records::k_xti_record_size;
@@ -71,12 +71,12 @@ void sort_area(const records::MixRecord& area, const run::Fd& fti, const run::Fd
 }  // namespace
 
 void sort_by_date() {
-    const run::Fd mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
-    const run::Fd fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
+    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
+    const run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
     // Without the reader index only the headers move.
-    const run::Fd xti = run::g_run.switches.X != 0
+    const run::File xti = run::g_run.switches.X != 0
                             ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
-                            : run::Fd();
+                            : run::File();
 
     run::PairProgress progress;
     walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,

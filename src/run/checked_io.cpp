@@ -6,44 +6,62 @@ namespace run {
 
 namespace {
 
-Fd open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
+File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
     check_interrupt();
-    Fd file(platform::open_file(path, mode, follow_links));
-    if (!file) fatal_exit("Error Opening File", 241);
+    File file{platform::Fd(platform::open_file(path, mode, follow_links)), path};
+    if (!file) fail_on(path, platform::last_error(), "Error Opening File", 241);
     return file;
 }
 
 }  // namespace
 
-Fd checked_open(const std::string& path, OpenMode mode) { return open_or_die(path, mode, false); }
+void fail_on(const std::string& path, int error, std::string_view message, unsigned code) {
+    log_and_print(format("%s: %s\n", path.c_str(), platform::error_text(error).c_str()));
+    fatal_exit(message, code);
+}
 
-Fd checked_open_package(const std::string& path) {
+File checked_open(const std::string& path, OpenMode mode) { return open_or_die(path, mode, false); }
+
+File checked_open_package(const std::string& path) {
     return open_or_die(path, OpenMode::read_only, true);
 }
 
-std::size_t checked_read(const Fd& file, void* buffer, std::size_t count) {
+std::size_t checked_read(const File& file, void* buffer, std::size_t count) {
     check_interrupt();
-    const long long got = platform::read_file(file.get(), buffer, count);
-    if (got < 0) fatal_exit("Error Reading File", 242);
+    const long long got = platform::read_file(file.fd.get(), buffer, count);
+    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
     return static_cast<std::size_t>(got);
 }
 
-std::size_t checked_write(const Fd& file, const void* buffer, std::size_t count) {
+std::size_t checked_write(const File& file, const void* buffer, std::size_t count) {
     check_interrupt();
-    const long long put = platform::write_file(file.get(), buffer, count);
-    if (put < 0 || static_cast<std::size_t>(put) != count) fatal_exit("Error Writing File", 243);
+    const long long put = platform::write_file(file.fd.get(), buffer, count);
+    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+    if (static_cast<std::size_t>(put) != count) {
+        // A short write sets no error of its own: the disk is full.
+        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
+        fatal_exit("Error Writing File", 243);
+    }
     return static_cast<std::size_t>(put);
 }
 
-std::uint64_t checked_seek(const Fd& file, long long offset, SeekOrigin origin) {
-    const long long position = platform::seek_file(file.get(), offset, origin);
-    if (position < 0) fatal_exit("Error Seeking File", 240);
+std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin) {
+    const long long position = platform::seek_file(file.fd.get(), offset, origin);
+    if (position < 0) fail_on(file.path, platform::last_error(), "Error Seeking File", 240);
     return static_cast<std::uint64_t>(position);
 }
 
-std::uint64_t file_length(const Fd& file) {
-    const long long length = platform::file_length(file.get());
-    return length < 0 ? 0 : static_cast<std::uint64_t>(length);
+std::uint64_t file_length(const File& file) {
+    const long long length = platform::file_length(file.fd.get());
+    if (length < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
+    return static_cast<std::uint64_t>(length);
+}
+
+void checked_close(File& file) {
+    const int handle = file.fd.release();
+    if (handle >= 0 && platform::close_file(handle) != 0) {
+        fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+    }
 }
 
 }  // namespace run

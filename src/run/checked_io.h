@@ -1,33 +1,49 @@
-// File operations whose failure ends the run with its exit code. A short read
-// at the end of a file is no failure: callers compare the count.
+// File operations whose failure ends the run with its exit code, after a line
+// that names the file and the system's reason. A short read at the end of a
+// file is no failure: callers compare the count.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/fd.h"
 #include "platform/files.h"
 
 namespace run {
 
-using platform::Fd;
 using platform::OpenMode;
 using platform::SeekOrigin;
 
+// An open file and the path it was opened by, so that a failure can name it.
+struct File {
+    platform::Fd fd;
+    std::string path;
+    explicit operator bool() const { return static_cast<bool>(fd); }
+};
+
+// Logs and shows "<path>: <reason>" for the system's error number, then ends
+// the run with the message and code.
+[[noreturn]] void fail_on(const std::string& path, int error, std::string_view message,
+                          unsigned code);
+
 // Opens a file without following a symbolic link (every file in the work
 // directories); 241 "Error Opening File" on failure.
-Fd checked_open(const std::string& path, OpenMode mode);
+File checked_open(const std::string& path, OpenMode mode);
 // Opens a package, which may be a symbolic link to a regular file.
-Fd checked_open_package(const std::string& path);
+File checked_open_package(const std::string& path);
 // 242 "Error Reading File" on failure; gives the bytes read.
-std::size_t checked_read(const Fd& file, void* buffer, std::size_t count);
+std::size_t checked_read(const File& file, void* buffer, std::size_t count);
 // 243 "Error Writing File" on failure or when fewer bytes were stored.
-std::size_t checked_write(const Fd& file, const void* buffer, std::size_t count);
+std::size_t checked_write(const File& file, const void* buffer, std::size_t count);
 // 240 "Error Seeking File" on failure; gives the new position.
-std::uint64_t checked_seek(const Fd& file, long long offset, SeekOrigin origin);
-// Length of an open file.
-std::uint64_t file_length(const Fd& file);
+std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin);
+// Length of an open file; 242 "Error Reading File" when it cannot be had.
+std::uint64_t file_length(const File& file);
+// Closes a file that was written; 243 "Error Writing File" when the system
+// reports that its data may not all have arrived.
+void checked_close(File& file);
 
 // Size of the byte-copy buffers.
 constexpr std::size_t k_copy_buffer_size = 0x8000;

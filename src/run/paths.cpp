@@ -1,6 +1,7 @@
 #include "run/paths.h"
 
 #include "platform/files.h"
+#include "run/checked_io.h"
 #include "run/run_state.h"
 
 namespace run {
@@ -45,10 +46,16 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::vector<platform::DirEntry> checked_list(const std::string& dir) {
+    platform::DirListing listing = platform::list_directory(dir);
+    if (listing.error != 0) fail_on(dir, listing.error, "Error Reading File", 242);
+    return std::move(listing.entries);
+}
+
 std::optional<std::string> find_ignoring_case(const std::string& dir,
                                               const std::string& file_name) {
     std::optional<std::string> first;
-    for (const platform::DirEntry& entry : platform::list_directory(dir)) {
+    for (const platform::DirEntry& entry : checked_list(dir)) {
         if (entry.kind != platform::EntryKind::regular) continue;
         if (entry.name == file_name) return merge_path(dir, entry.name, "");
         if (!first && equal_ignoring_case(entry.name, file_name)) {

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace run {
 
@@ -30,6 +33,11 @@ std::string merge_path(const std::string& directory, const std::string& name,
 
 // Whether two names are equal with the letters a to z taken as A to Z.
 bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// The entries of a directory; 242 "Error Reading File" when it cannot be read
+// whole, since a missing entry would go unnoticed (a file not packed, a
+// package not found).
+std::vector<platform::DirEntry> checked_list(const std::string& dir);
 
 // A regular file (not a link) directly in `dir` whose name equals `file_name`
 // ignoring letter case: the exact spelling when present, else the first in byte

@@ -19,7 +19,7 @@ namespace run {
 // not a whole number of records the last one comes short; callers that take
 // whole records only pass it by. A file that ends early ends the loop.
 template <typename Each>
-void for_each_record(const Fd& file, std::uint64_t length, std::size_t record_size, Each&& each) {
+void for_each_record(const File& file, std::uint64_t length, std::size_t record_size, Each&& each) {
     constexpr std::size_t k_block_bytes = 1u << 18;
     const std::size_t per_block = std::max<std::size_t>(1, k_block_bytes / record_size);
     std::vector<std::uint8_t> block = checked_alloc(per_block * record_size);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "run/checked_io.h"
 #include "run/log.h"
 #include "run/paths.h"
 
@@ -15,8 +16,23 @@ void require_real_directory(const char* name) {
     if (kind && *kind != platform::EntryKind::directory) fatal_exit("Error Opening File", 241);
 }
 
-bool is_directory(const char* name) {
+bool is_directory(const std::string& name) {
     return platform::entry_kind(name) == platform::EntryKind::directory;
+}
+
+bool is_clearable(const platform::DirEntry& entry) {
+    return entry.kind == platform::EntryKind::regular || entry.kind == platform::EntryKind::symlink;
+}
+
+// On the way out nothing can be reported any more: what cannot be deleted stays.
+void clear_quietly(const std::string& directory) {
+    if (!is_directory(directory)) return;
+    for (const platform::DirEntry& entry : platform::list_directory(directory).entries) {
+        if (!is_clearable(entry)) continue;
+        const std::string path = merge_path(directory, entry.name, "");
+        platform::make_writable(path);
+        platform::delete_file(path);
+    }
 }
 
 }  // namespace
@@ -34,20 +50,21 @@ void take_work_dirs() {
 }
 
 void clear_dir(const std::string& directory) {
-    if (platform::entry_kind(directory) != platform::EntryKind::directory) return;
-    for (const platform::DirEntry& entry : platform::list_directory(directory)) {
-        if (entry.kind != platform::EntryKind::regular && entry.kind != platform::EntryKind::symlink) {
-            continue;
-        }
+    if (!is_directory(directory)) return;
+    for (const platform::DirEntry& entry : checked_list(directory)) {
+        if (!is_clearable(entry)) continue;
+        // A file left behind would be taken for the next package's.
         const std::string path = merge_path(directory, entry.name, "");
         platform::make_writable(path);
-        platform::delete_file(path);
+        if (platform::delete_file(path) != 0) {
+            fail_on(path, platform::last_error(), "Error Writing File", 243);
+        }
     }
 }
 
 void exit_cleanup() {
-    clear_dir(k_dest_dir);
-    clear_dir(k_source_dir);
+    clear_quietly(k_dest_dir);
+    clear_quietly(k_source_dir);
     if (is_directory(k_dest_dir)) platform::remove_dir(k_dest_dir);
     if (is_directory(k_source_dir)) platform::remove_dir(k_source_dir);
     if (platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {

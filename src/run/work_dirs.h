@@ -14,7 +14,8 @@ void create_work_dirs();
 // leftovers of a killed run would be appended to the new packet.
 void take_work_dirs();
 // Deletes the regular files and symbolic links directly inside a work
-// directory; nothing when the name is not a real directory.
+// directory; nothing when the name is not a real directory. A file that
+// cannot be deleted ends the run with 243, naming it.
 void clear_dir(const std::string& directory);
 // The exit routine: empties and removes the work directories and deletes the
 // packer's output file.

@@ -36,13 +36,16 @@ TEST_F(ScratchDir, FailedOpenEndsWith241AndRefusesLinks) {
                 "");
     EXPECT_EXIT(run::checked_open("missing", run::OpenMode::read_only),
                 ::testing::ExitedWithCode(241), "");
-    EXPECT_EQ(log_text(), "MGX: Error Opening File, Return Code = 241\n"
+    // Each names the file and the reason first.
+    EXPECT_EQ(log_text(), "link: Too many levels of symbolic links\n"
+                          "MGX: Error Opening File, Return Code = 241\n"
+                          "missing: No such file or directory\n"
                           "MGX: Error Opening File, Return Code = 241\n");
 }
 
 TEST_F(ScratchDir, ShortReadAtTheEndIsNoFailure) {
     write("f", "abc");
-    const run::Fd file = run::checked_open("f", run::OpenMode::read_only);
+    const run::File file = run::checked_open("f", run::OpenMode::read_only);
     char buffer[8];
     EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 3u);
     EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 0u);
@@ -50,7 +53,7 @@ TEST_F(ScratchDir, ShortReadAtTheEndIsNoFailure) {
 
 TEST_F(ScratchDir, WriteToAReadOnlyHandleEndsWith243) {
     write("f", "abc");
-    const run::Fd file = run::checked_open("f", run::OpenMode::read_only);
+    const run::File file = run::checked_open("f", run::OpenMode::read_only);
     EXPECT_EXIT(run::checked_write(file, "x", 1), ::testing::ExitedWithCode(243), "");
 }
 
