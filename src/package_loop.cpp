@@ -62,15 +62,22 @@ std::uint16_t process_packages() {
     while (more) {
         run::check_interrupt();
         const platform::FoundFile found = platform::found(search);
-        g_run.package_type = packages::identify_package(found);
+        g_run.packages_found.push_back(found);
+        const packages::Identification identified = packages::identify_package(found);
+        g_run.package_type = identified.kind;
+        bool left_behind = identified.left_behind;
         if (g_run.package_type != run::PackerKind::unknown) {
             run::clear_dir(run::k_source_dir);
-            if (const std::optional<packages::UnpackedPackage> package =
-                    packages::unpack_package(found, g_run.package_type)) {
+            const packages::UnpackOutcome outcome =
+                packages::unpack_package(found, g_run.package_type);
+            left_behind = outcome.left_behind;
+            if (outcome.package) {
                 ++merged;
-                merge_package(*package);
+                merge_package(*outcome.package);
+                if (g_run.switches.A == 0) g_run.packages_merged_whole.push_back(found);
             }
         }
+        if (left_behind) ++g_run.packages_left_behind;
         more = platform::find_next(search);
         if (platform::key_waiting() &&
             run::ask_yes_no("Keystroke detected, Are you sure to Stop the Me? ( Y/N )")) {

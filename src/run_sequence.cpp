@@ -112,6 +112,9 @@ void program_entry(int argc, char** argv, char** envp) {
         packages::pack_merged_packet();
         packages::remove_merged_packages();
     }
+    // What was merged is packed all the same; the status tells a calling
+    // script that mail stayed behind.
+    if (g_run.packages_left_behind != 0) run::fatal_exit("Not every package was merged", 250);
     run::fatal_exit(run::format("MGX %s End Normal", run::k_version), 0);
 }
 

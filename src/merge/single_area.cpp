@@ -101,6 +101,12 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
                              records::MixRecord record =
                                  records::decode_mix(bytes.first<records::k_mix_record_size>());
                              if (records::area_number_text(record.area_number) != chosen) return;
+                             // A record without messages still brings its
+                             // personal count, summed as it stands.
+                             if (record.message_count == 0) {
+                                 add_area_counts(chosen_area, record);
+                                 return;
+                             }
                              if (!clip_to_fti(record, fti_length)) return;
                              add_area_counts(chosen_area, record);
                              copy_area_record(record, in, out, dat_length);

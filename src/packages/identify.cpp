@@ -39,7 +39,7 @@ bool package_too_large(std::uint64_t package_length) {
     return free_bytes <= request;
 }
 
-PackerKind identify_package(const platform::FoundFile& found) {
+Identification identify_package(const platform::FoundFile& found) {
     const std::string path = package_path(found);
     std::array<std::uint8_t, 32> header{};
     std::size_t got = 0;
@@ -51,19 +51,21 @@ PackerKind identify_package(const platform::FoundFile& found) {
     }
 
     run::log_and_print(run::format("\n=== Coping %s ===\n", path.c_str()));
+    const PackerKind kind = kind_from_header(std::span(header).first(got));
+    // A file of no known kind is no package, whatever else stops it.
+    const bool is_package = kind != PackerKind::unknown;
     if (package_too_large(length)) {
         run::log_and_print("File is too large, Skip\n");
-        return PackerKind::unknown;
+        return {PackerKind::unknown, is_package};
     }
-    const PackerKind kind = kind_from_header(std::span(header).first(got));
     run::log_and_print(run::format("PakType = %s\n", run::packer_kind_name(kind)));
     if (!packer_available(kind, Side::unpack)) {
         run::log_and_print(
             run::format("%s Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n",
                         run::packer_kind_name(kind)));
-        return PackerKind::unknown;
+        return {PackerKind::unknown, true};
     }
-    return kind;
+    return {kind, false};
 }
 
 }  // namespace packages

@@ -13,9 +13,16 @@ namespace packages {
 // The path of a found file: the directory of the file specification that found it
 // and its name.
 std::string package_path(const platform::FoundFile& found);
-// The kind of the package, or unknown when it is to be skipped; logs and
+// What identification decided about a found file.
+struct Identification {
+    run::PackerKind kind = run::PackerKind::unknown;  // unknown: skip the file
+    // Skipped although it is a package (no room, no unpacker): mail is left behind.
+    bool left_behind = false;
+};
+
+// Decides whether a found file is a package that can be merged; logs and
 // shows each decision.
-run::PackerKind identify_package(const platform::FoundFile& found);
+Identification identify_package(const platform::FoundFile& found);
 // True when the file system lacks room to merge a package of this length.
 bool package_too_large(std::uint64_t package_length);
 // The kind that the first bytes of an archive name (unknown when none).

@@ -1,5 +1,7 @@
 #include "packages/pack.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,32 @@ bool lha_archive_holds(const std::string& archive, const std::vector<std::string
 
 }  // namespace
 
+namespace {
+
+bool same_found_file(const platform::FoundFile& found, const platform::FileInfo& info) {
+    return found.device == info.device && found.inode == info.inode;
+}
+
+// An older merged package that the search found but that this run did not
+// merge whole (skipped, or only one area of it taken) would lose its mail if
+// the new one replaced it. One the search did not find is replaced.
+void refuse_to_replace_unmerged(const std::string& name) {
+    const std::optional<platform::FileInfo> info = platform::file_info(name);
+    if (!info) return;
+    const auto matches = [&](const platform::FoundFile& f) { return same_found_file(f, *info); };
+    if (std::none_of(g_run.packages_found.begin(), g_run.packages_found.end(), matches)) return;
+    if (std::any_of(g_run.packages_merged_whole.begin(), g_run.packages_merged_whole.end(),
+                    matches)) {
+        return;
+    }
+    run::log_and_print(run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
+    run::fatal_exit("Error Packing File", 246);
+}
+
+}  // namespace
+
 void pack_merged_packet() {
+    refuse_to_replace_unmerged(merged_package_name());
     for (const char* extension : {"MIX", "FTI", "XTI"}) {
         const std::string file = run::intermediate_file(extension);
         platform::make_writable(file);

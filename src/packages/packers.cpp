@@ -1,5 +1,6 @@
 #include "packages/packers.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "platform/files.h"
@@ -71,8 +72,13 @@ PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
     const std::string package = platform::absolute_path(package_path);
     const std::string target = platform::absolute_path(dir);
     switch (kind) {
-        case PackerKind::arj:
-            return {located("arj"), {"e", "-y", "-i", "-ht" + target, package}, "", true};
+        case PackerKind::arj: {
+            // arj adds ".arj" to a name without an extension; a trailing dot
+            // tells it that the name has none.
+            const std::string name = package.substr(package.rfind('/') + 1);
+            const std::string archive = name.find('.') == std::string::npos ? package + "." : package;
+            return {located("arj"), {"e", "-y", "-i", "-ht" + target, archive}, "", true};
+        }
         case PackerKind::rar:
             return {located("bsdtar"),
                     {"-x", "--no-same-owner", "--no-same-permissions", "-f", package, "-C", target,
@@ -127,9 +133,21 @@ PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const
     return job;
 }
 
+unsigned time_limit_base(const char* setting) {
+    constexpr unsigned k_default_seconds = 60;
+    if (setting == nullptr || *setting == '\0') return k_default_seconds;
+    std::uint64_t value = 0;
+    for (const char* c = setting; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return k_default_seconds;
+        value = value * 10u + static_cast<unsigned>(*c - '0');
+        if (value > 0xFFFFFFFFu) return k_default_seconds;
+    }
+    return value == 0 ? k_default_seconds : static_cast<unsigned>(value);
+}
+
 unsigned packer_time_limit(std::uint64_t input_bytes) {
     const std::uint64_t mebibytes = (input_bytes + (1u << 20) - 1) >> 20;
-    const std::uint64_t seconds = 60u + 2u * mebibytes;
+    const std::uint64_t seconds = time_limit_base(std::getenv("MGX_TIME_LIMIT")) + 2u * mebibytes;
     return seconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned>(seconds);
 }
 

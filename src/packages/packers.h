@@ -34,7 +34,11 @@ PackerJob unpack_job(run::PackerKind kind, const std::string& package_path);
 PackerJob pack_job(run::PackerKind kind, const std::vector<std::string>& files,
                    const std::string& out);
 
-// Seconds an archiver may run on this many bytes of input before it is killed.
+// The base of the archivers' time limit: MGX_TIME_LIMIT's value when it is a
+// positive number of seconds (for slow machines), else 60.
+unsigned time_limit_base(const char* setting);
+// Seconds an archiver may run on this many bytes of input before it is killed:
+// the base and 2 seconds per MiB.
 unsigned packer_time_limit(std::uint64_t input_bytes);
 
 }  // namespace packages

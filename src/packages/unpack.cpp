@@ -15,8 +15,6 @@ using run::PackerKind;
 
 namespace {
 
-constexpr int k_killed_by_time_limit = 256 + 9;
-
 // Archivers re-create symbolic links and directories stored in an archive,
 // pointing anywhere; only regular files may stay.
 void remove_non_regular_entries() {
@@ -28,11 +26,11 @@ void remove_non_regular_entries() {
 
 }  // namespace
 
-std::optional<UnpackedPackage> unpack_package(const platform::FoundFile& found, PackerKind kind) {
+UnpackOutcome unpack_package(const platform::FoundFile& found, PackerKind kind) {
     const std::string path = package_path(found);
     if (kind == PackerKind::arj && !arj_member_names_safe(path)) {
         run::log_and_print(run::format("%s has unsafe member names, Skip\n", path.c_str()));
-        return std::nullopt;
+        return {std::nullopt, true};
     }
     const PackerJob job = unpack_job(kind, path);
     int status = -1;
@@ -45,21 +43,25 @@ std::optional<UnpackedPackage> unpack_package(const platform::FoundFile& found, 
     remove_non_regular_entries();
     run::log_and_print(run::format("UnPak %s with %s, return = %d\n", path.c_str(),
                                    run::packer_kind_name(kind), status));
-    // An archiver that had to be killed may have left anything half-written.
-    if (status == k_killed_by_time_limit) return std::nullopt;
+    // A damaged member, a full disk, a kill past the time limit: whatever the
+    // unpacker left may be half-written.
+    if (status != 0) {
+        run::log_and_print(run::format("%s could not be unpacked, Skip\n", path.c_str()));
+        return {std::nullopt, true};
+    }
 
     UnpackedPackage package{path, kind,
                             run::find_packet_files(run::k_source_dir, run::g_run.packet_id)};
     for (const std::string* file :
          {&package.files.inf, &package.files.fti, &package.files.mix, &package.files.dat}) {
-        if (platform::entry_kind(*file) != platform::EntryKind::regular) return std::nullopt;
+        if (platform::entry_kind(*file) != platform::EntryKind::regular) return {};
         platform::make_writable(*file);
     }
     if (platform::file_size(package.files.inf) < records::k_inf_header_size) {
         run::log_and_print(run::format("%s is not a valid packet, Skip\n", path.c_str()));
-        return std::nullopt;
+        return {};
     }
-    return package;
+    return {std::move(package), false};
 }
 
 }  // namespace packages

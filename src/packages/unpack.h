@@ -18,10 +18,18 @@ struct UnpackedPackage {
     run::PacketFiles files;  // its packet files in the source work directory
 };
 
+// What unpacking gave: the package, or nothing when it is skipped.
+struct UnpackOutcome {
+    std::optional<UnpackedPackage> package;
+    // Skipped although it is a package (unsafe names, the unpacker failed or
+    // was killed): mail is left behind. Not a valid packet (a reply packet,
+    // a header cut short) is no such case.
+    bool left_behind = false;
+};
+
 // Unpacks the package of this kind into the (emptied) source work directory;
-// gives the package when its INF (a whole header at least), FTI, MIX and DAT
-// lie there afterwards, and nothing when it is to be skipped.
-std::optional<UnpackedPackage> unpack_package(const platform::FoundFile& found,
-                                              run::PackerKind kind);
+// gives the package when the unpacker ended with 0 and the packet's INF (a
+// whole header at least), FTI, MIX and DAT lie there afterwards.
+UnpackOutcome unpack_package(const platform::FoundFile& found, run::PackerKind kind);
 
 }  // namespace packages

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dir_search.h"
 #include "records/file_stamp.h"
 #include "records/inf_records.h"
 #include "records/mix_record.h"
@@ -67,6 +68,9 @@ struct RunState {
 
     // Package loop (package_loop.cpp).
     PackerKind package_type = PackerKind::unknown;  // kind of the last file found
+    std::vector<platform::FoundFile> packages_found;         // every file the search yielded
+    std::vector<platform::FoundFile> packages_merged_whole;  // all areas of them merged
+    unsigned packages_left_behind = 0;  // packages skipped by a failure, not for being none
     std::uint32_t dat_base = 0;  // destination DAT length before this package (/A: its running length)
     std::uint32_t fti_base = 0;  // $$_T_$$.FTI length before this package
 

@@ -51,8 +51,11 @@ TEST_P(HostileArchive, EscapingNamesAndLinkedDatNeverLeaveTheWorkDirectory) {
     const std::vector<std::string> before = tree();
 
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
-    EXPECT_EQ(run.exit_status, 0);
-    // The linked DAT counts as missing: the package is not merged.
+    // unzip reports the names it refused and MGX does not trust what it left;
+    // arj's names are refused before it runs. lhasa and bsdtar end with 0, and
+    // the linked DAT counts as missing: no valid packet, so no mail left behind.
+    const bool refused = GetParam() == ArchiveKind::zip || GetParam() == ArchiveKind::arj;
+    EXPECT_EQ(run.exit_status, refused ? 250 : 0);
     EXPECT_TRUE(contains(run.log_text(), "\n0 File(s) Process.\n")) << run.log_text();
     std::vector<std::string> expected = before;
     expected.push_back("work/MGX.LOG");
@@ -70,6 +73,14 @@ TEST_P(HostileArchive, LinkedReaderIndexIsRebuiltWithoutWritingThroughTheLink) {
     dir_.put_file("MYBBS.PKG", testsupport::hand_archive(GetParam(), members));
 
     const RunResult run = dir_.run_mgx({"/N", "MYBBS.*"});
+    EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("keep me"));
+    if (GetParam() == ArchiveKind::arj) {
+        // arj fails on the links (status 1): the package is skipped, not trusted.
+        EXPECT_EQ(run.exit_status, 250);
+        EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.PKG with ARJ, return = 1\n"
+                                             "MYBBS.PKG could not be unpacked, Skip\n"));
+        return;
+    }
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(contains(run.log_text(),
                          ".Mix is Copied\n.Xti is not Found, Creat New One...\n.Xti is Copied\n"

@@ -136,17 +136,16 @@ TEST_F(MgxTest, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
 
 TEST_F(MgxTest, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
-    // Each fake records its arguments, then does the job with the real archiver,
-    // and the unpacker ends with status 1 although the packet is complete.
+    // Each fake records its arguments, then does the job with the real archiver.
     dir_.make_fake_program("PKUNZIP.EXE",
-                           "echo \"$@\" >> ../unpacker.args; unzip -qq -o \"$2\" -d \"$3\"; exit 1");
+                           "echo \"$@\" >> ../unpacker.args; unzip -qq -o \"$2\" -d \"$3\"");
     dir_.make_fake_program("PKZIP.EXE",
                            "echo \"$@\" >> ../packer.args; zip -q -j \"$3\" '$$_D_$$.TMP'/*");
     testsupport::RunOptions options;
     options.path = dir_.path_with_fakes();
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.ZIP with ZIP, return = 1\n.Inf is Copied\n"));
+    EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.ZIP with ZIP, return = 0\n.Inf is Copied\n"));
     EXPECT_EQ(testsupport::to_string(testsupport::read_file(dir_.root() / "unpacker.args")),
               "-o MYBBS.ZIP $$_S_$$.TMP\n");
     EXPECT_EQ(testsupport::to_string(testsupport::read_file(dir_.root() / "packer.args")),
@@ -162,10 +161,12 @@ TEST_F(MgxTest, MissingUnpackerSkipsThePackageWithItsLine) {
     testsupport::RunOptions options;
     options.path = dir_.bin().string();
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
-    EXPECT_EQ(run.exit_status, 0);
+    // The mail stays behind, and the status says so.
+    EXPECT_EQ(run.exit_status, 250);
     EXPECT_TRUE(contains(run.log_text(),
                          "PakType = ARJ\nARJ Packer/Unpacker not Found, I Can't Unpack/Pack this "
-                         "file.\n\n0 File(s) Process.\n"));
+                         "file.\n\n0 File(s) Process.\nMGX: Not every package was merged, "
+                         "Return Code = 250\n"));
 }
 
 TEST_F(MgxTest, ZipNeedsBothItsPackerAndItsUnpacker) {
@@ -186,11 +187,15 @@ TEST_F(MgxTest, UnpackerPastItsTimeLimitIsKilledAndThePackageSkipped) {
     testsupport::write_files(dir_.root() / "packet", testsupport::build_packet(small_packet("MYBBS")));
     testsupport::RunOptions options;
     options.path = dir_.path_with_fakes();
-    options.timeout = std::chrono::milliseconds(150000);
+    // A one-second base, and 2 seconds for the MiB the package starts.
+    options.env = {{"MGX_TIME_LIMIT", "1"}};
+    const auto start = std::chrono::steady_clock::now();
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(run.exit_status, 250);
     EXPECT_TRUE(contains(run.log_text(),
-                         "UnPak MYBBS.ARJ with ARJ, return = 265\n\n0 File(s) Process.\n"))
+                         "UnPak MYBBS.ARJ with ARJ, return = 265\nMYBBS.ARJ could not be "
+                         "unpacked, Skip\n\n0 File(s) Process.\n"))
         << run.log_text();
 }
 

@@ -41,6 +41,19 @@ TEST(PackerTypeName, NamesEachKind) {
     EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(9)), "???");
 }
 
+TEST(PackerTimeLimit, BaseFromTheEnvironmentOnlyWhenAPositiveNumber) {
+    struct Case {
+        const char* setting;
+        unsigned base;
+    };
+    const Case cases[] = {{nullptr, 60}, {"", 60},   {"1", 1},       {"300", 300},
+                          {"0", 60},     {"-5", 60}, {"12s", 60},    {" 7", 60},
+                          {"4294967295", 4294967295u}, {"4294967296", 60}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(packages::time_limit_base(c.setting), c.base) << (c.setting ? c.setting : "unset");
+    }
+}
+
 TEST(PackerTimeLimit, SixtySecondsPlusTwoPerMebibyte) {
     EXPECT_EQ(packages::packer_time_limit(0), 60u);
     EXPECT_EQ(packages::packer_time_limit(1), 62u);
