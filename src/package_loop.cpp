@@ -7,6 +7,7 @@
 #include "merge/append.h"
 #include "merge/area_list.h"
 #include "merge/assemble.h"
+#include "merge/carried_files.h"
 #include "merge/single_area.h"
 #include "packages/identify.h"
 #include "packages/removal.h"
@@ -37,6 +38,7 @@ void merge_package(const packages::UnpackedPackage& package) {
     merge::append_package_mix(files, g_run.fti_base);
     if (g_run.switches.X != 0) merge::append_package_xti(files);
     if (g_run.switches.N != 0) merge::append_new_files(files);
+    merge::carry_package_files();
     if (g_run.switches.F != 0) packages::remove_package(package.path);
 }
 

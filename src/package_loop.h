@@ -13,8 +13,8 @@ namespace mgx {
 std::uint16_t process_packages();
 
 // The steps for one unpacked package: its areas merged, then (all areas) its
-// DAT, FTI, MIX, XTI and NewFiles.BW appended and, with /F, the package noted
-// for removal, or (/A) the chosen area copied.
+// DAT, FTI, MIX, XTI and NewFiles.BW appended, the files it carries copied
+// and, with /F, the package noted for removal, or (/A) the chosen area copied.
 void merge_package(const packages::UnpackedPackage& package);
 
 // After the last package: the merged packet's index files written, and the

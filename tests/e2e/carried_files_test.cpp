@@ -1,0 +1,92 @@
+// The files a package carries beside its packet (bulletins, screens the INF
+// names, files attached to messages) reach the merged package; the newest
+// copy of a name wins.
+#include <gtest/gtest.h>
+
+#include "run_text.h"
+#include "support/archive_tools.h"
+#include "support/mgx_runner.h"
+#include "support/packet_builder.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::set_age;
+using e2e::small_packet;
+using testsupport::ArchiveKind;
+using testsupport::FileSet;
+using testsupport::RunResult;
+using testsupport::to_bytes;
+
+// Two packages of the same packet with carried files and files that are not
+// carried; the second is the newer one.
+void put_packages_with_extras(const testsupport::MgxTestDir& dir, ArchiveKind kind) {
+    testsupport::Packet first = small_packet("MYBBS", 1);
+    first.extra_files = {{"BLT1.TXT", to_bytes("bulletin one")},
+                         {"WELCOME.ANS", to_bytes("welcome")},
+                         {"ATTACH.ZIP", to_bytes("an attached file")},
+                         // Not carried: a second packet, MGX's own names.
+                         {"OTHER.INF", to_bytes("other")},
+                         {"other.dat", to_bytes("other")},
+                         {"$$_X_$$.TMP", to_bytes("work file")}};
+    testsupport::Packet second = small_packet("MYBBS", 2);
+    second.extra_files = {{"blt1.txt", to_bytes("bulletin two")}, {"NOTE.TXT", to_bytes("note")}};
+    second.new_files = to_bytes("new files\r\n");
+    dir.put_package(kind, "MYBBS.SU1", testsupport::build_packet(first));
+    set_age(dir.work() / "MYBBS.SU1", 0);
+    dir.put_package(kind, "MYBBS.MO2", testsupport::build_packet(second));
+    set_age(dir.work() / "MYBBS.MO2", 10);
+}
+
+TEST(CarriedFiles, ReachTheMergedPackageTheNewestCopyWinning) {
+    for (const ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::arj}) {
+        testsupport::MgxTestDir dir;
+        put_packages_with_extras(dir, kind);
+        testsupport::RunOptions options;
+        options.input = to_bytes("y");
+        const RunResult run = dir.run_mgx({"/F", "MYBBS.*"}, options);
+        ASSERT_EQ(run.exit_status, 0) << run.log_text();
+        // After each package's other lines, in byte order of the names.
+        EXPECT_TRUE(contains(run.log_text(),
+                             ".Xti is Copied\nATTACH.ZIP is Carried\nBLT1.TXT is Carried\n"
+                             "WELCOME.ANS is Carried\n\n=== Coping MYBBS.MO2 ===\n"))
+            << run.log_text();
+        EXPECT_TRUE(contains(run.log_text(), ".Xti is Copied\nNOTE.TXT is Carried\n"
+                                             "blt1.txt is Carried, replaces an earlier copy\n"
+                                             "\n2 File(s) Process.\n"));
+        EXPECT_TRUE(contains(run.output_text(), "ATTACH.ZIP is Carried\n"));
+        const FileSet merged = e2e::read_merged_package(dir, kind);
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : merged) names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"ATTACH.ZIP", "MYBBS.DAT", "MYBBS.FTI",
+                                                   "MYBBS.INF", "MYBBS.MIX", "MYBBS.XTI",
+                                                   "NOTE.TXT", "WELCOME.ANS", "blt1.txt"}));
+        EXPECT_EQ(merged.at("blt1.txt"), to_bytes("bulletin two"));
+        EXPECT_EQ(merged.at("ATTACH.ZIP"), to_bytes("an attached file"));
+        // Both packages are merged, carried files and all, so both go.
+        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000"}));
+    }
+}
+
+TEST(CarriedFiles, SingleAreaModeCarriesNothing) {
+    testsupport::MgxTestDir dir;
+    put_packages_with_extras(dir, ArchiveKind::zip);
+    const RunResult run = dir.run_mgx({"/A2", "MYBBS.*"});
+    ASSERT_EQ(run.exit_status, 0) << run.log_text();
+    EXPECT_FALSE(contains(run.log_text(), "Carried"));
+    const FileSet merged = e2e::read_merged_package(dir, ArchiveKind::zip);
+    EXPECT_EQ(merged.size(), 5u);
+    EXPECT_EQ(merged.count("BLT1.TXT"), 0u);
+}
+
+TEST(CarriedFiles, NewFilesListStaysWithTheNewFilesSwitch) {
+    testsupport::MgxTestDir dir;
+    put_packages_with_extras(dir, ArchiveKind::zip);
+    const RunResult run = dir.run_mgx({"MYBBS.*"});
+    ASSERT_EQ(run.exit_status, 0) << run.log_text();
+    const FileSet merged = e2e::read_merged_package(dir, ArchiveKind::zip);
+    EXPECT_EQ(merged.count("NewFiles.BW"), 0u);
+    EXPECT_FALSE(contains(run.log_text(), "NewFiles.BW is Carried"));
+}
+
+}  // namespace
