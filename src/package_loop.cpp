@@ -9,6 +9,7 @@
 #include "merge/assemble.h"
 #include "merge/carried_files.h"
 #include "merge/single_area.h"
+#include "merge/size_limit.h"
 #include "packages/identify.h"
 #include "packages/removal.h"
 #include "packages/unpack.h"
@@ -73,7 +74,11 @@ std::uint16_t process_packages() {
             const packages::UnpackOutcome outcome =
                 packages::unpack_package(found, g_run.package_type);
             left_behind = outcome.left_behind;
-            if (outcome.package) {
+            if (outcome.package && !merge::package_fits(outcome.package->files)) {
+                run::log_and_print(run::format("%s would make the merged packet too large, Skip\n",
+                                               outcome.package->path.c_str()));
+                left_behind = true;
+            } else if (outcome.package) {
                 ++merged;
                 merge_package(*outcome.package);
                 if (g_run.switches.A == 0) g_run.packages_merged_whole.push_back(found);

@@ -35,50 +35,102 @@ struct Outputs {
     OutBuffer xti;  // open only while reader records are carried
 };
 
-// Copies the messages of one record of the chosen area, with their texts.
-void copy_area_record(const records::MixRecord& record, const Sources& in, Outputs& out,
-                      std::uint32_t& dat_length) {
-    const bool with_xti = static_cast<bool>(in.xti);
-    run::checked_seek(in.fti, record.header_offset, run::SeekOrigin::start);
-    if (with_xti) {
-        run::checked_seek(in.xti, static_cast<long long>(records::xti_offset_of(record.header_offset)),
-                          run::SeekOrigin::start);
-    }
+// Calls `each(record)` for every MIX record of the chosen area that brings
+// messages, cut to those the package's FTI holds, and `empty(record)` for a
+// record of the area without messages. A partial last record is ignored, as
+// the appending of normal mode does.
+template <typename Empty, typename Each>
+void walk_chosen_records(const run::PacketFiles& files, std::uint64_t fti_length, Empty&& empty,
+                         Each&& each) {
+    const std::string chosen = records::area_number_text(records::area_number_of(g_run.switches.A));
+    const run::File mix = run::checked_open(files.mix, run::OpenMode::read_only);
+    run::for_each_record(mix, run::file_length(mix), records::k_mix_record_size,
+                         [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
+                             if (bytes.size() < records::k_mix_record_size) return;
+                             records::MixRecord record =
+                                 records::decode_mix(bytes.first<records::k_mix_record_size>());
+                             if (records::area_number_text(record.area_number) != chosen) return;
+                             if (record.message_count == 0) {
+                                 empty(record);
+                                 return;
+                             }
+                             if (clip_to_fti(record, fti_length)) each(record);
+                         });
+}
+
+// Calls `each(header, size)` for every header of the record that the FTI
+// holds, whole (186 bytes) or, at the FTI's end, cut short (zeros behind).
+template <typename Each>
+void for_each_header(const records::MixRecord& record, const run::File& fti, Each&& each) {
+    run::checked_seek(fti, record.header_offset, run::SeekOrigin::start);
     std::vector<std::uint8_t> headers =
         run::checked_alloc(record.message_count * records::k_fti_record_size);
-    const std::size_t got = run::checked_read(in.fti, headers.data(), headers.size());
-    std::vector<std::uint8_t> marks;
-    if (with_xti) {
-        marks = run::checked_alloc(record.message_count * records::k_xti_record_size);
-        run::checked_read(in.xti, marks.data(), marks.size());
-    }
+    const std::size_t got = run::checked_read(fti, headers.data(), headers.size());
     for (std::size_t i = 0; i < record.message_count; ++i) {
-        run::print_percent(static_cast<unsigned>(i * 100u / record.message_count));
-        if (with_xti) {
-            put_bytes(out.xti, std::span(marks).subspan(i * records::k_xti_record_size,
-                                                        records::k_xti_record_size));
-        }
         const std::size_t start = i * records::k_fti_record_size;
         if (start >= got) break;
         records::FtiRecord header{};
-        const std::size_t m = std::min(got - start, records::k_fti_record_size);
-        std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(start), m, header.begin());
-        const std::uint32_t text_offset = records::fti_text_offset(header);
-        const std::uint32_t text_length = records::fti_text_length(header);
-        records::set_fti_text_offset(header, dat_length);
-        put_bytes(out.fti, std::span<const std::uint8_t>(header.data(), m));
-        dat_length += text_length;
-        copy_range(in.dat, text_offset, text_length, out.dat);
+        const std::size_t size = std::min(got - start, records::k_fti_record_size);
+        std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(start), size, header.begin());
+        each(i, header, size);
     }
 }
 
+// Copies the messages of one record of the chosen area, with their texts.
+void copy_area_record(const records::MixRecord& record, const Sources& in, Outputs& out,
+                      std::uint32_t& dat_length) {
+    std::vector<std::uint8_t> marks;
+    if (in.xti) {
+        run::checked_seek(in.xti, static_cast<long long>(records::xti_offset_of(record.header_offset)),
+                          run::SeekOrigin::start);
+        marks = run::checked_alloc(record.message_count * records::k_xti_record_size);
+        run::checked_read(in.xti, marks.data(), marks.size());
+    }
+    std::size_t shown = 0;
+    auto show_progress_to = [&](std::size_t last) {
+        for (; shown <= last && shown < record.message_count; ++shown) {
+            run::print_percent(static_cast<unsigned>(shown * 100u / record.message_count));
+            if (in.xti) {
+                put_bytes(out.xti, std::span(marks).subspan(shown * records::k_xti_record_size,
+                                                            records::k_xti_record_size));
+            }
+        }
+    };
+    for_each_header(record, in.fti, [&](std::size_t i, records::FtiRecord& header, std::size_t size) {
+        show_progress_to(i);
+        const std::uint32_t text_offset = records::fti_text_offset(header);
+        const std::uint32_t text_length = records::fti_text_length(header);
+        records::set_fti_text_offset(header, dat_length);
+        put_bytes(out.fti, std::span<const std::uint8_t>(header.data(), size));
+        dat_length += text_length;
+        copy_range(in.dat, text_offset, text_length, out.dat);
+    });
+    // The first header the FTI lacks still has its progress figure and reader
+    // record; the copy stops there.
+    if (shown < record.message_count) show_progress_to(shown);
+}
+
 }  // namespace
+
+SingleAreaGrowth single_area_growth(const run::PacketFiles& files) {
+    const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
+    SingleAreaGrowth growth;
+    walk_chosen_records(
+        files, run::file_length(fti), [](const records::MixRecord&) {},
+        [&](const records::MixRecord& record) {
+            for_each_header(record, fti, [&](std::size_t, const records::FtiRecord& header,
+                                             std::size_t size) {
+                growth.header_bytes += size;
+                growth.text_bytes += records::fti_text_length(header);
+            });
+        });
+    return growth;
+}
 
 std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_length) {
     const bool with_xti = g_run.switches.X != 0;
     records::MixRecord& chosen_area = g_run.single_area_mix;
     chosen_area.area_number = records::area_number_of(g_run.switches.A);
-    const std::string chosen = records::area_number_text(chosen_area.area_number);
 
     Sources in;
     Outputs out;
@@ -87,30 +139,19 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
         in.xti = run::checked_open(files.xti, run::OpenMode::read_only);
         out.xti.file = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::append_create);
     }
-    const run::File mix = run::checked_open(files.mix, run::OpenMode::read_only);
     in.fti = run::checked_open(files.fti, run::OpenMode::read_only);
     in.dat = run::checked_open(files.dat, run::OpenMode::read_only);
     out.dat.file = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::append_create);
     out.fti.file = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::append_create);
-    const std::uint64_t fti_length = run::file_length(in.fti);
 
-    // A partial last record is ignored, as the appending of normal mode does.
-    run::for_each_record(mix, run::file_length(mix), records::k_mix_record_size,
-                         [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
-                             if (bytes.size() < records::k_mix_record_size) return;
-                             records::MixRecord record =
-                                 records::decode_mix(bytes.first<records::k_mix_record_size>());
-                             if (records::area_number_text(record.area_number) != chosen) return;
-                             // A record without messages still brings its
-                             // personal count, summed as it stands.
-                             if (record.message_count == 0) {
-                                 add_area_counts(chosen_area, record);
-                                 return;
-                             }
-                             if (!clip_to_fti(record, fti_length)) return;
-                             add_area_counts(chosen_area, record);
-                             copy_area_record(record, in, out, dat_length);
-                         });
+    walk_chosen_records(
+        files, run::file_length(in.fti),
+        // A record without messages still brings its personal count, summed as it stands.
+        [&](const records::MixRecord& record) { add_area_counts(chosen_area, record); },
+        [&](const records::MixRecord& record) {
+            add_area_counts(chosen_area, record);
+            copy_area_record(record, in, out, dat_length);
+        });
 
     finish_out(out.dat);
     finish_out(out.fti);

@@ -8,6 +8,13 @@
 
 namespace merge {
 
+// What one package's chosen area would add to the merged FTI and DAT.
+struct SingleAreaGrowth {
+    std::uint64_t header_bytes = 0;
+    std::uint64_t text_bytes = 0;
+};
+SingleAreaGrowth single_area_growth(const run::PacketFiles& files);
+
 // Per package: appends the chosen area's headers, texts and reader records.
 // `dat_length` is the merged DAT's length so far; gives its new length.
 std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_length);
