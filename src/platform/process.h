@@ -12,26 +12,53 @@ namespace platform {
 // PATH names it: an empty entry or "."), or nothing.
 std::optional<std::string> search_path(const std::string& program);
 
-// What becomes of a child's standard output and error.
+// What becomes of a child's standard output.
 enum class ChildOutput { inherit, discard, capture };
 
-// Runs `program` (a path, or a name located with search_path) with the given
-// arguments and no shell, standard input /dev/null, in `work_dir` when it is
-// not empty. Gives the exit status, 256 + the signal number when the child was
-// killed, or -1 when it could not be located or started. A child still running
-// after `time_limit_seconds` is killed with SIGKILL (giving 265). With
-// ChildOutput::capture its standard output is stored in `*captured`.
+// One run of a program: no shell, standard input /dev/null.
+struct ChildJob {
+    std::string program;  // a path, or a name located with search_path
+    std::vector<std::string> args;
+    std::string work_dir;  // where it runs; empty for the current directory
+    unsigned time_limit_seconds = 60;
+    ChildOutput output = ChildOutput::inherit;
+    bool keep_errors = false;  // collect standard error instead of passing it on
+};
+
+struct ChildResult {
+    // The exit status, 256 + the signal number when the child was killed, or
+    // -1 when it could not be located or started.
+    int status = -1;
+    std::string output;  // with ChildOutput::capture
+    std::string errors;  // with keep_errors: the last 64 KiB of standard error
+};
+
+// Runs the job and waits for it. A child still running after its time limit
+// is killed with SIGKILL (status 265). When a termination signal arrives the
+// child gets SIGTERM, and SIGKILL after a short grace, so an archiver can
+// remove its temporary file first.
+ChildResult run_child(const ChildJob& job);
+
+// The same, giving the status; with ChildOutput::capture the standard output
+// is stored in `*captured`.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const std::string& work_dir, unsigned time_limit_seconds,
                 ChildOutput output = ChildOutput::inherit, std::string* captured = nullptr);
 
-// SIGINT, SIGTERM and SIGHUP are caught: the handler stops a running child and
-// records the signal, which pending_signal() then reports (0 for none).
+// SIGINT, SIGTERM and SIGHUP are caught: the handler only records the signal,
+// which pending_signal() then reports (0 for none), and wakes whoever waits.
 void install_signal_handlers();
 int pending_signal();
+// A descriptor that becomes readable when a termination signal arrives, for
+// waits that must end then.
+int interrupt_descriptor();
 
 // Routines run at process exit; ends the process with `code`.
 void at_exit(void (*routine)());
 [[noreturn]] void exit_process(int code);
+// Ends the process as `exit_process(128 + signal)` would, then, once the exit
+// routines have run, dies of that signal with its default action, so that a
+// calling shell sees the signal and a script stops on Ctrl-C.
+[[noreturn]] void end_by_signal(int signal_number);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/terminal.h"
 
-#include <sys/select.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,8 +24,14 @@ void restore_terminal() {
     }
 }
 
+// The terminal is MGX's only while it runs in the terminal's foreground: a
+// run started with '&' that touched it would be stopped ("tty output").
+bool own_terminal() {
+    return isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 bool enter_raw_terminal() {
-    if (!isatty(STDIN_FILENO)) return false;
+    if (!own_terminal()) return false;
     if (g_terminal_raw) return true;
     if (tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) return false;
     static bool registered = false;
@@ -42,28 +48,39 @@ bool enter_raw_terminal() {
     return true;
 }
 
-bool input_ready(int timeout_ms) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    return select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &wait) > 0;
+bool input_ready() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+// Waits until a key or a termination signal is there.
+void wait_for_key_or_signal() {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupt_descriptor(), POLLIN, 0}};
+    while (pending_signal() == 0) {
+        if (poll(watched, 2, -1) > 0 && (watched[0].revents & (POLLIN | POLLHUP)) != 0) return;
+    }
 }
 
 }  // namespace
 
 bool key_waiting() {
     if (!enter_raw_terminal()) return false;
-    const bool ready = input_ready(0);
+    const bool ready = input_ready();
     restore_terminal();
     return ready;
 }
 
 int read_key() {
+    // Standard input on a terminal MGX does not own is no input: reading it
+    // would stop the run.
+    if (isatty(STDIN_FILENO) == 1 && !own_terminal()) return -1;
     const bool terminal = enter_raw_terminal();
     int key = -1;
     while (pending_signal() == 0) {
-        if (terminal && !input_ready(50)) continue;
+        if (terminal) {
+            wait_for_key_or_signal();
+            if (pending_signal() != 0) break;
+        }
         unsigned char byte = 0;
         const ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got < 0 && errno == EINTR) continue;

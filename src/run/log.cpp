@@ -52,8 +52,9 @@ void log_and_print(std::string text) {
 
 void print_log_line() { print(g_run.log_line); }
 
-void fatal_exit(std::string_view message, unsigned code) {
-    const unsigned low = code & 0xFFu;
+namespace {
+
+void announce_end(std::string_view message, unsigned low) {
     set_log_line(format("MGX: %.*s, Return Code = %u\n", static_cast<int>(message.size()),
                         message.data(), low));
     log_line();
@@ -63,12 +64,21 @@ void fatal_exit(std::string_view message, unsigned code) {
     } else {
         print_error(g_run.log_line);
     }
+}
+
+}  // namespace
+
+void fatal_exit(std::string_view message, unsigned code) {
+    const unsigned low = code & 0xFFu;
+    announce_end(message, low);
     platform::exit_process(static_cast<int>(low));
 }
 
 void check_interrupt() {
     const int signal_number = platform::pending_signal();
-    if (signal_number != 0) fatal_exit("Interrupted", 128u + static_cast<unsigned>(signal_number));
+    if (signal_number == 0) return;
+    announce_end("Interrupted", 128u + static_cast<unsigned>(signal_number));
+    platform::end_by_signal(signal_number);
 }
 
 }  // namespace run

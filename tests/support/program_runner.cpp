@@ -343,6 +343,7 @@ RunResult run_program_in(const std::filesystem::path& dir, const std::string& pr
     }
 
     result.exit_status = decode_status(status);
+    if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
     result.log = read_log(dir);
     result.files = list_tree(dir);
     return result;

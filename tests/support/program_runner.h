@@ -49,6 +49,8 @@ struct RunOptions {
 struct RunResult {
     // The exit code, or 128 + signal number when the program was killed.
     int exit_status = -1;
+    // The signal the program died of, 0 when it exited.
+    int term_signal = 0;
     // Standard output; with a terminal, everything read from it.
     Bytes output;
     // Standard error; empty with a terminal.
