@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "packages/archiver_run.h"
 #include "packages/packers.h"
+#include "packages/verify.h"
+#include "run/checked_io.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/log.h"
@@ -22,41 +25,6 @@ std::string merged_package_name() {
 }
 
 namespace {
-
-std::string upper_case(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return text;
-}
-
-// jlha always exits 0, so its archive is checked by listing it with lhasa.
-bool lha_archive_holds(const std::string& archive, const std::vector<std::string>& names) {
-    std::string listing;
-    const int status = platform::run_program("lhasa", {"l", platform::absolute_path(archive)}, "",
-                                             packer_time_limit(platform::file_size(archive)),
-                                             platform::ChildOutput::capture, &listing);
-    if (status != 0) return false;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        lines.push_back(upper_case(listing.substr(start, end - start)));
-        start = end + 1;
-    }
-    // The name is the last column of a listing line (shown in lower case).
-    for (const std::string& name : names) {
-        const std::string column = " " + upper_case(name);
-        bool present = false;
-        for (const std::string& line : lines) {
-            present = present || (line.size() >= column.size() &&
-                                  line.compare(line.size() - column.size(), column.size(), column) == 0);
-        }
-        if (!present) return false;
-    }
-    return true;
-}
 
 [[noreturn]] void packing_failed() {
     platform::delete_file(run::k_packing_file);
@@ -89,6 +57,35 @@ void refuse_to_replace_unmerged(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The new package reaches the disk before it takes the old one's name, and
+// the name after: a power cut leaves the old merged package or the new one,
+// whole. One step, so an older merged package (often one of the inputs) stays
+// whole until the new one is in place.
+void make_durable_and_replace(const std::string& name) {
+    {
+        const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
+        if (platform::sync_file(packed.fd.get()) != 0) {
+            run::log_and_print(run::format("%s: %s\n", run::k_packing_file,
+                                           platform::error_text(platform::last_error()).c_str()));
+            packing_failed();
+        }
+    }
+    if (!platform::rename_file(run::k_packing_file, name)) {
+        run::log_and_print(run::format("%s: %s\n", name.c_str(),
+                                       platform::error_text(platform::last_error()).c_str()));
+        packing_failed();
+    }
+    if (platform::sync_directory(".") != 0) {
+        run::log_and_print(
+            run::format(".: %s\n", platform::error_text(platform::last_error()).c_str()));
+        run::fatal_exit("Error Packing File", 246);
+    }
+}
+
+}  // namespace
+
 void pack_merged_packet() {
     refuse_to_replace_unmerged(merged_package_name());
     for (const char* extension : {"MIX", "FTI", "XTI"}) {
@@ -110,35 +107,51 @@ void pack_merged_packet() {
     g_run.packer_used = kind;
 
     std::vector<std::string> files;
+    std::vector<PackedFile> expected;
     std::uint64_t input_bytes = 0;
     for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
         if (entry.kind != platform::EntryKind::regular) continue;
         files.push_back(entry.name);
-        input_bytes += platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""));
+        expected.push_back(
+            {entry.name, platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""))});
+        input_bytes += expected.back().size;
+    }
+    // A packer given no names archives its whole current directory (arj does).
+    if (files.empty()) {
+        run::log_and_print(run::format("\nPak with %s, return = -1\n", run::packer_kind_name(kind)));
+        packing_failed();
     }
 
-    int status = -1;
-    // A packer given no names archives its whole current directory (arj does).
-    const PackerJob job = pack_job(kind, files, run::k_packing_file);
-    if (!files.empty() && !job.program.empty()) {
-        status = platform::run_program(
-            job.program, job.args, job.work_dir, packer_time_limit(input_bytes),
-            job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
-    }
+    PackerJob job = pack_job(kind, files, run::k_packing_file);
+    const bool by_jlha = job.native && kind == PackerKind::lzh;
+    // No kind packs as ZIP.
+    const PackerKind format = kind == PackerKind::unknown ? PackerKind::zip : kind;
+    platform::ChildResult packed = run_archiver(
+        job, input_bytes, job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
     run::check_interrupt();
     run::log_and_print(
-        run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), status));
-
-    if (files.empty() || status != 0 ||
-        platform::entry_kind(run::k_packing_file) != platform::EntryKind::regular) {
-        packing_failed();
+        run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), packed.status));
+    if (packed.status != 0) show_archiver_errors(packed.errors);
+    auto made_whole = [&]() {
+        return packed.status == 0 &&
+               platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+               archive_verified(format, run::k_packing_file, expected).value_or(true);
+    };
+    bool whole = made_whole();
+    if (!whole && packed.status == 0 && by_jlha) {
+        // jlha cuts a member short now and then, in lh5 too, and ends with 0
+        // all the same; stored members it writes whole.
+        platform::delete_file(run::k_packing_file);
+        job = pack_job(kind, files, run::k_packing_file, LhaMethod::stored);
+        packed = run_archiver(job, input_bytes, platform::ChildOutput::discard);
+        run::check_interrupt();
+        run::log_and_print(run::format("Pak with %s again, members stored, return = %d\n",
+                                       run::packer_kind_name(kind), packed.status));
+        if (packed.status != 0) show_archiver_errors(packed.errors);
+        whole = made_whole();
     }
-    if (job.native && kind == PackerKind::lzh && !lha_archive_holds(run::k_packing_file, files)) {
-        packing_failed();
-    }
-    // One step, so an older merged package (often one of the inputs) stays
-    // whole until the new one is in place.
-    if (!platform::rename_file(run::k_packing_file, merged_package_name())) packing_failed();
+    if (!whole) packing_failed();
+    make_durable_and_replace(merged_package_name());
 }
 
 }  // namespace packages

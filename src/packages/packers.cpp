@@ -90,7 +90,8 @@ PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
     }
 }
 
-PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const std::string& out) {
+PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const std::string& out,
+                   LhaMethod method) {
     const Programs p = programs_of(kind);
     const std::string pattern = std::string(run::k_dest_dir) + "/*.*";
     if (const std::optional<std::string> dos = platform::search_path(p.dos_packer)) {
@@ -120,13 +121,16 @@ PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const
         case PackerKind::lzh:
             // jlha stores names as given, so it runs inside the directory.
             job.program = located("jlha");
-            job.args = {"c1o7q", target};
+            job.args = {method == LhaMethod::lh5 ? "c1o5q" : "c1o0q", target};
             job.args.insert(job.args.end(), files.begin(), files.end());
             job.work_dir = platform::absolute_path(run::k_dest_dir);
             return job;
         default:
             job.program = located("zip");
-            job.args = {"-j", "-9", "-q", "-X", "-D", "-MM", "-nw", target};
+            // Its temporary file goes into the work directory, which is
+            // emptied however the run ends, not beside the merged package.
+            job.args = {"-j", "-9", "-q", "-X", "-D", "-MM", "-nw",
+                        "-b", platform::absolute_path(run::k_dest_dir), target};
             break;
     }
     job.args.insert(job.args.end(), paths.begin(), paths.end());

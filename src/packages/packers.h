@@ -29,10 +29,14 @@ struct PackerJob {
 // The unpacking of a package into the source work directory; program empty
 // when no packer is found.
 PackerJob unpack_job(run::PackerKind kind, const std::string& package_path);
+// How jlha packs: lh5, the method DOS LHA itself writes, or every member
+// stored, the fallback when an lh5 archive does not test whole.
+enum class LhaMethod { lh5, stored };
+
 // The packing of `files` (names in the destination work directory, in name
 // order) into `out`; program empty when no packer is found.
 PackerJob pack_job(run::PackerKind kind, const std::vector<std::string>& files,
-                   const std::string& out);
+                   const std::string& out, LhaMethod method = LhaMethod::lh5);
 
 // The base of the archivers' time limit: MGX_TIME_LIMIT's value when it is a
 // positive number of seconds (for slow machines), else 60.

@@ -1,5 +1,6 @@
 #include "packages/unpack.h"
 
+#include "packages/archiver_run.h"
 #include "packages/arj_names.h"
 #include "packages/identify.h"
 #include "packages/packers.h"
@@ -33,16 +34,15 @@ UnpackOutcome unpack_package(const platform::FoundFile& found, PackerKind kind) 
         return {std::nullopt, true};
     }
     const PackerJob job = unpack_job(kind, path);
-    int status = -1;
-    if (!job.program.empty()) {
-        status = platform::run_program(
-            job.program, job.args, job.work_dir, packer_time_limit(platform::file_size(path)),
-            job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
-    }
+    const platform::ChildResult unpacked =
+        run_archiver(job, platform::file_size(path),
+                     job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
+    const int status = unpacked.status;
     run::check_interrupt();
     remove_non_regular_entries();
     run::log_and_print(run::format("UnPak %s with %s, return = %d\n", path.c_str(),
                                    run::packer_kind_name(kind), status));
+    if (status != 0) show_archiver_errors(unpacked.errors);
     // A damaged member, a full disk, a kill past the time limit: whatever the
     // unpacker left may be half-written.
     if (status != 0) {

@@ -103,8 +103,10 @@ TEST_F(MgxTest, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
         {"PKZIP.EXE", "echo partial > '$$_P_$$.TMP'; exit 1", "\nPak with ZIP, return = 1\n"},
         {"PKZIP.EXE", "exit 0", "\nPak with ZIP, return = 0\n"},
         {"PKZIP.EXE", "kill -KILL $$", "\nPak with ZIP, return = 265\n"},
-        // jlha cannot report failure; lhasa's listing of its archive is the check.
-        {"jlha", "echo junk > \"$2\"; exit 0", "\nPak with LZH, return = 0\n"},
+        // jlha cannot report failure; lhasa's test of its archive is the check,
+        // and jlha gets a second try with stored members.
+        {"jlha", "echo junk > \"$2\"; exit 0",
+         "\nPak with LZH, return = 0\nPak with LZH again, members stored, return = 0\n"},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;

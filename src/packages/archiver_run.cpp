@@ -1,0 +1,38 @@
+#include "packages/archiver_run.h"
+
+#include <vector>
+
+#include "run/log.h"
+
+namespace packages {
+
+platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_bytes,
+                                   platform::ChildOutput output) {
+    if (job.program.empty()) return {};
+    platform::ChildJob child;
+    child.program = job.program;
+    child.args = job.args;
+    child.work_dir = job.work_dir;
+    child.time_limit_seconds = packer_time_limit(input_bytes);
+    child.output = output;
+    child.keep_errors = true;
+    return platform::run_child(child);
+}
+
+void show_archiver_errors(const std::string& errors) {
+    constexpr std::size_t k_shown_lines = 20;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos) end = errors.size();
+        std::string line = errors.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    const std::size_t first = lines.size() > k_shown_lines ? lines.size() - k_shown_lines : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) run::log_and_print("  " + lines[i] + "\n");
+}
+
+}  // namespace packages
