@@ -11,6 +11,7 @@
 #include "packages/packers.h"
 #include "packages/removal.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -93,10 +94,20 @@ void answer_information_request(int argc, char** argv) {
     platform::exit_process(0);
 }
 
+// Two runs in one directory would share the work directories and the log,
+// each emptying and appending the other's files. The second one writes
+// nothing at all, so the first one's log stays whole.
+void take_directory() {
+    if (platform::lock_directory(".") != platform::DirectoryLock::busy) return;
+    run::print_error("MGX: Another MGX run works in this directory, Return Code = 249\n");
+    platform::exit_process(249);
+}
+
 }  // namespace
 
 void program_entry(int argc, char** argv, char** envp) {
     answer_information_request(argc, argv);
+    take_directory();
     platform::install_signal_handlers();
     run::install_out_of_memory_handler();
     g_run.show_progress = platform::console_is_terminal();

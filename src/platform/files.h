@@ -89,4 +89,9 @@ std::uint64_t file_size(const std::string& path);
 // Available bytes of the file system holding the current directory.
 std::uint64_t disk_free_bytes();
 
+// An exclusive lock on a directory itself (no lock file is made or left),
+// held until the process ends; taken without waiting.
+enum class DirectoryLock { taken, busy, unsupported };
+DirectoryLock lock_directory(const std::string& path);
+
 }  // namespace platform

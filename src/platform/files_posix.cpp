@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -209,6 +210,16 @@ std::uint64_t disk_free_bytes() {
     struct statvfs info {};
     if (statvfs(".", &info) != 0) return 0;
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+DirectoryLock lock_directory(const std::string& path) {
+    // Deliberately never closed: the lock lasts as long as the process.
+    const int handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return DirectoryLock::unsupported;
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return DirectoryLock::taken;
+    const bool busy = errno == EWOULDBLOCK;
+    close(handle);
+    return busy ? DirectoryLock::busy : DirectoryLock::unsupported;
 }
 
 }  // namespace platform
