@@ -1,7 +1,5 @@
 #include "packages/archiver_run.h"
 
-#include <vector>
-
 #include "run/log.h"
 
 namespace packages {
@@ -19,17 +17,25 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
     return platform::run_child(child);
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
 void show_archiver_errors(const std::string& errors) {
     constexpr std::size_t k_shown_lines = 20;
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < errors.size()) {
-        std::size_t end = errors.find('\n', start);
-        if (end == std::string::npos) end = errors.size();
-        std::string line = errors.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::string& line : text_lines(errors)) {
         if (!line.empty()) lines.push_back(std::move(line));
-        start = end + 1;
     }
     const std::size_t first = lines.size() > k_shown_lines ? lines.size() - k_shown_lines : 0;
     for (std::size_t i = first; i < lines.size(); ++i) run::log_and_print("  " + lines[i] + "\n");

@@ -44,20 +44,6 @@ std::optional<std::uint64_t> number_of(const std::string& text) {
     return value;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The member with its size at token `size_at` and its name from token
 // `name_at` to the end of the line.
 std::optional<PackedFile> member_at(const std::string& line, const std::vector<Token>& tokens,
@@ -77,7 +63,7 @@ bool is_rule(const std::string& line) {
 std::vector<std::string> table_rows(const std::string& listing) {
     std::vector<std::string> rows;
     int rules = 0;
-    for (const std::string& line : lines_of(listing)) {
+    for (const std::string& line : text_lines(listing)) {
         if (is_rule(line)) {
             if (++rules == 2) break;
             continue;
@@ -114,7 +100,7 @@ std::vector<PackedFile> parse_listing(PackerKind kind, const std::string& listin
             break;
         case PackerKind::arj: {
             // "001) NAME", then "Rev Host-OS Original Compressed ...".
-            const std::vector<std::string> lines = lines_of(listing);
+            const std::vector<std::string> lines = text_lines(listing);
             for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
                 const std::string& line = lines[i];
                 const std::size_t mark = line.find(") ");
@@ -128,7 +114,7 @@ std::vector<PackedFile> parse_listing(PackerKind kind, const std::string& listin
         }
         case PackerKind::rar:
             // MODE LINKS OWNER GROUP SIZE MONTH DAY TIME NAME, as ls -l shows it.
-            for (const std::string& line : lines_of(listing)) add(member_at(line, tokens_of(line), 4, 8));
+            for (const std::string& line : text_lines(listing)) add(member_at(line, tokens_of(line), 4, 8));
             break;
         case PackerKind::unknown: break;
     }
