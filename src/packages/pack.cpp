@@ -45,7 +45,7 @@ bool lha_archive_holds(const std::string& archive, const std::vector<std::string
     }
     // The name is the last column of a listing line (shown in lower case).
     for (const std::string& name : names) {
-        const std::string column = " " + upper_case(name);
+        const std::string column = std::string(" ").append(upper_case(name));
         bool present = false;
         for (const std::string& line : lines) {
             present = present || (line.size() >= column.size() &&
