@@ -35,7 +35,7 @@ for argument in "$@"; do
 done
 
 packages=(cmake g++ clang clang-format libgtest-dev zip unzip arj lhasa jlha-utils
-  libarchive-tools util-linux groff-base man-db dpkg-dev)
+  libarchive-tools util-linux groff-base man-db dpkg-dev file)
 if ! command -v ninja >/dev/null && ! command -v make >/dev/null; then
   packages+=(ninja-build)
 fi
