@@ -84,6 +84,7 @@ case "$mode" in
     expect_list "packaged files" "$(printf '%s\n' \
       '-rw-r--r-- root/root ./usr/share/doc/mgx/README.md.gz' \
       '-rw-r--r-- root/root ./usr/share/doc/mgx/changelog.gz' \
+      '-rw-r--r-- root/root ./usr/share/doc/mgx/changelog.Debian.gz' \
       '-rw-r--r-- root/root ./usr/share/doc/mgx/copyright' \
       '-rw-r--r-- root/root ./usr/share/man/man1/mgx.1.gz' \
       '-rwxr-xr-x root/root ./usr/bin/mgx')" \

@@ -1,8 +1,8 @@
 # Run by cpack on the staged tree before it builds the package: gives the
 # files Debian's layout, as the Debian tools would. The manual page and the
 # changelog are compressed (the changelog under the name "changelog"), the
-# other documents when larger than 4 kB, and the licence becomes the
-# machine-readable copyright file.
+# other documents when larger than 4 kB; changelog.Debian.gz is written,
+# and the licence becomes the machine-readable copyright file.
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
 
@@ -18,6 +18,20 @@ compress(${root}/share/man/man1/mgx.1)
 
 file(RENAME ${doc}/CHANGELOG.md ${doc}/changelog)
 compress(${doc}/changelog)
+# The package's own changelog, in Debian's format, dated like the release.
+execute_process(COMMAND date -u -R -d "${CPACK_MGX_RELEASE_DATE} 00:00"
+                OUTPUT_VARIABLE packaged OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "date cannot read the release date \"${CPACK_MGX_RELEASE_DATE}\"")
+endif()
+file(WRITE ${doc}/changelog.Debian
+  "${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) unstable; urgency=medium\n"
+  "\n"
+  "  * MGX ${CPACK_PACKAGE_VERSION}, packaged with cpack; its changes are in changelog.gz.\n"
+  "\n"
+  " -- ${CPACK_PACKAGE_CONTACT}  ${packaged}\n")
+compress(${doc}/changelog.Debian)
 file(SIZE ${doc}/README.md readme_size)
 if(readme_size GREATER 4096)
   compress(${doc}/README.md)
