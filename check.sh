@@ -1,18 +1,68 @@
 #!/usr/bin/env bash
-# Builds MGX and runs every test, plain and under AddressSanitizer +
-# UndefinedBehaviorSanitizer. Installs the Debian packages it needs when they
-# are missing (as root).
+# Runs every check of MGX, stopping at the first that fails:
+#
+#   1. the layout of every C++ source (tools/check-format.sh; MGX_SKIP_FORMAT=1 skips it);
+#   2. build/           gcc, Release, warnings as errors, and all tests;
+#   3. build-sanitize/  gcc, Debug, AddressSanitizer + UndefinedBehaviorSanitizer, and all tests;
+#   4. build-clang/     clang, Release, warnings as errors, and all tests;
+#   5. the Debian package, build/mgx_<version>-1_<architecture>.deb (cpack -G DEB).
+#
+# The tests include the manual page's (tools/check-man.sh) and the install
+# and package checks (packaging/check-package.sh). Build directories keep
+# the generator they were made with; new ones get Ninja, or Make where only
+# make is installed.
+#
+# Installs the Debian packages it needs when they are missing (as root);
+# with --no-install it only names the missing ones.
+#
+#   ./check.sh [--no-install]
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install-packages.sh cmake ninja-build g++ libgtest-dev zip unzip arj lhasa jlha-utils \
-  libarchive-tools util-linux
+install_option=()
+for argument in "$@"; do
+  case "$argument" in
+    --no-install) install_option=(--no-install) ;;
+    -h | --help)
+      sed -n '/^set -euo/q; 2,$s/^# \{0,1\}//p' "$0"
+      exit 0
+      ;;
+    *)
+      echo "check.sh: unknown argument $argument (see ./check.sh --help)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+packages=(cmake g++ clang clang-format libgtest-dev zip unzip arj lhasa jlha-utils
+  libarchive-tools util-linux groff-base man-db dpkg-dev file)
+if ! command -v ninja >/dev/null && ! command -v make >/dev/null; then
+  packages+=(ninja-build)
+fi
+tools/install-packages.sh "${install_option[@]}" "${packages[@]}"
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+step() { printf '\n=== %s\n' "$*"; }
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# Configures, builds and runs all tests of one build directory.
+build_and_test() {
+  local dir=$1
+  shift
+  step "$dir: $*"
+  tools/configure.sh "$dir" -DMGX_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+step "source layout"
+tools/check-format.sh
+
+build_and_test build -DCMAKE_BUILD_TYPE=Release
+build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF
+build_and_test build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+
+step "Debian package"
+(cd build && cpack -G DEB)
+
+echo
+echo "check.sh: every check passed"

@@ -12,7 +12,7 @@ tools/install-packages.sh cmake ninja-build g++ libgtest-dev zip unzip arj lhasa
 echo "Building build/mgx ..."
 mkdir -p build
 log=build/try-build.log
-if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if ! { tools/configure.sh build -DCMAKE_BUILD_TYPE=Release &&
        cmake --build build --target mgx -j "$(nproc)"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "building mgx failed (the output above is in $log)" >&2
