@@ -84,16 +84,23 @@ void make_durable_and_replace(const std::string& name) {
     }
 }
 
+// A file left in the work directory would be packed into the merged package,
+// and a packer adds to an archive it finds under its output name.
+void remove_before_packing(const std::string& file) {
+    platform::make_writable(file);
+    if (platform::delete_file(file) == 0) return;
+    const int error = platform::last_error();
+    if (platform::entry_kind(file)) run::fail_on(file, error, "Error Writing File", 243);
+}
+
 }  // namespace
 
 void pack_merged_packet() {
     refuse_to_replace_unmerged(merged_package_name());
     for (const char* extension : {"MIX", "FTI", "XTI"}) {
-        const std::string file = run::intermediate_file(extension);
-        platform::make_writable(file);
-        platform::delete_file(file);
+        remove_before_packing(run::intermediate_file(extension));
     }
-    platform::delete_file(run::k_packing_file);
+    remove_before_packing(run::k_packing_file);
 
     PackerKind kind =
         g_run.switches.P != PackerKind::unknown ? g_run.switches.P : g_run.package_type;
