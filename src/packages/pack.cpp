@@ -61,8 +61,9 @@ namespace {
 
 // The new package reaches the disk before it takes the old one's name, and
 // the name after: a power cut leaves the old merged package or the new one,
-// whole. One step, so an older merged package (often one of the inputs) stays
-// whole until the new one is in place.
+// whole. An older merged package (often one of the inputs) trades names with
+// the new one in one step, so that it can take its name back when the change
+// of names cannot be made durable: a run that fails leaves it as it was.
 void make_durable_and_replace(const std::string& name) {
     {
         const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
@@ -72,7 +73,10 @@ void make_durable_and_replace(const std::string& name) {
             packing_failed();
         }
     }
-    if (!platform::rename_file(run::k_packing_file, name)) {
+    const bool older = platform::entry_kind(name) == platform::EntryKind::regular;
+    // Where the file system cannot trade names, the new one takes the name outright.
+    const bool traded = older && platform::exchange_files(run::k_packing_file, name);
+    if (!traded && !platform::rename_file(run::k_packing_file, name)) {
         run::log_and_print(run::format("%s: %s\n", name.c_str(),
                                        platform::error_text(platform::last_error()).c_str()));
         packing_failed();
@@ -80,8 +84,16 @@ void make_durable_and_replace(const std::string& name) {
     if (platform::sync_directory(".") != 0) {
         run::log_and_print(
             run::format(".: %s\n", platform::error_text(platform::last_error()).c_str()));
+        // The new package goes back to the packer's name, to be deleted; an
+        // older one has its own name again.
+        if (traded ? platform::exchange_files(run::k_packing_file, name)
+                   : !older && platform::rename_file(name, run::k_packing_file)) {
+            packing_failed();
+        }
         run::fatal_exit("Error Packing File", 246);
     }
+    // The older merged package, under the packer's name since the trade.
+    if (traded) platform::delete_file(run::k_packing_file);
 }
 
 // A file left in the work directory would be packed into the merged package,

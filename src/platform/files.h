@@ -47,6 +47,9 @@ int delete_file(const std::string& path);
 bool make_writable(const std::string& path);
 // Renames `from` over `to` in one step; false on failure.
 bool rename_file(const std::string& from, const std::string& to);
+// Swaps the names of two existing files in one step; false on failure, also
+// where the file system cannot.
+bool exchange_files(const std::string& a, const std::string& b);
 
 enum class EntryKind { regular, symlink, directory, other };
 struct DirEntry {
