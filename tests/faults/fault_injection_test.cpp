@@ -443,6 +443,7 @@ const OperationCase k_operations[] = {
     {"seek", "seek", EINVAL, false},
     {"opendir", "opendir", EMFILE, false},
     {"readdir", "readdir", EIO, false},
+    {"stat", "stat", EIO, false},
 };
 
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }

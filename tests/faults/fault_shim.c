@@ -54,6 +54,7 @@ enum op {
     OP_SEEK,
     OP_OPENDIR,
     OP_READDIR,
+    OP_STAT,
     OP_COUNT,
     OP_ANY = OP_COUNT,
     OP_NONE
@@ -61,7 +62,7 @@ enum op {
 
 static const char* const op_names[OP_COUNT] = {"open",   "read",   "write", "close",
                                                "fsync",  "rename", "unlink", "spawn",
-                                               "seek",   "opendir", "readdir"};
+                                               "seek",   "opendir", "readdir", "stat"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -103,6 +104,9 @@ static int (*real_posix_spawn)(pid_t*, const char*, const posix_spawn_file_actio
 static off_t (*real_lseek)(int, off_t, int);
 static DIR* (*real_opendir)(const char*);
 static struct dirent* (*real_readdir)(DIR*);
+static int (*real_stat)(const char*, struct stat*);
+static int (*real_lstat)(const char*, struct stat*);
+static int (*real_fstat)(int, struct stat*);
 
 static void next_definition(void* slot, const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
@@ -125,6 +129,9 @@ static void find_definitions(void) {
     next_definition(&real_lseek, "lseek");
     next_definition(&real_opendir, "opendir");
     next_definition(&real_readdir, "readdir");
+    next_definition(&real_stat, "stat");
+    next_definition(&real_lstat, "lstat");
+    next_definition(&real_fstat, "fstat");
 }
 
 static void report(const char* line) {
@@ -204,7 +211,7 @@ __attribute__((destructor)) static void at_unload(void) {
 
 static int is_regular(int handle) {
     struct stat info;
-    return fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+    return real_fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 static void describe_handle(int handle, char* into, size_t size) {
@@ -255,7 +262,7 @@ static void track_opened(int handle, int flags) {
     t->writable = (flags & O_ACCMODE) != O_RDONLY && is_regular(handle);
     if (!t->writable) return;
     struct stat info;
-    t->size = fstat(handle, &info) == 0 ? info.st_size : 0;
+    t->size = real_fstat(handle, &info) == 0 ? info.st_size : 0;
     if ((flags & O_ACCMODE) == O_RDWR && t->size > 0) {
         t->content = malloc((size_t)t->size);
         if (t->content != NULL && pread(handle, t->content, (size_t)t->size, 0) != t->size) {
@@ -510,3 +517,26 @@ struct dirent* readdir(DIR* directory) {
     }
     return real_readdir(directory);
 }
+
+/* ---- stat ---- */
+
+static int stat_fails(const char* what) {
+    if (!active()) return 0;
+    int unused = 0;
+    if (count_call(OP_STAT, what, 0, &unused) == PASS) return 0;
+    errno = g_errno;
+    return 1;
+}
+
+int stat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_stat(path, info); }
+int lstat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_lstat(path, info); }
+
+int fstat(int handle, struct stat* info) {
+    if (active() && is_regular(handle)) {
+        char what[4096];
+        describe_handle(handle, what, sizeof what);
+        if (stat_fails(what)) return -1;
+    }
+    return real_fstat(handle, info);
+}
+
