@@ -44,6 +44,9 @@ bool same_found_file(const platform::FoundFile& found, const platform::FileInfo&
 // the new one replaced it. One the search did not find is replaced.
 void refuse_to_replace_unmerged(const std::string& name) {
     const std::optional<platform::FileInfo> info = platform::file_info(name);
+    if (!info && !platform::is_no_file_error(platform::last_error())) {
+        run::fail_on(name, platform::last_error(), "Error Reading File", 242);
+    }
     if (!info) return;
     const auto matches = [&](const platform::FoundFile& f) { return same_found_file(f, *info); };
     if (std::none_of(g_run.packages_found.begin(), g_run.packages_found.end(), matches)) return;

@@ -67,6 +67,9 @@ struct DirListing {
 DirListing list_directory(const std::string& dir);
 // Whether an error of list_directory only says that the directory is absent.
 bool is_absent_error(int error);
+// Whether a failure to examine a path (following links) only says that no
+// file is there: it is absent, or a link that leads nowhere.
+bool is_no_file_error(int error);
 // Removes a directory with everything below it, never following links.
 void remove_tree(const std::string& path);
 // What `path` itself is (not following a link), or nothing when it is absent.

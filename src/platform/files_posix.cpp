@@ -159,6 +159,8 @@ DirListing list_directory(const std::string& dir) {
 
 bool is_absent_error(int error) { return error == ENOENT || error == ENOTDIR; }
 
+bool is_no_file_error(int error) { return is_absent_error(error) || error == ELOOP; }
+
 void remove_tree(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return;
