@@ -219,15 +219,19 @@ struct Injection {
     int error = 0;
     bool short_write = false;
     int signal = 0;
+    bool trace = false;  // report every call
 };
 
 struct Report {
     long pid = 0;
     std::map<std::string, long> counts;
+    std::map<std::string, std::vector<std::string>> calls;  // with `trace`: what each call was on
     std::vector<std::string> fired;  // "<op> <k> <what>"
 };
 
-Report read_report(const fs::path& path) {
+// `work` is taken off the paths the shim names, so that runs in different
+// directories report alike.
+Report read_report(const fs::path& path, const std::string& work) {
     Report report;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -243,6 +247,16 @@ Report read_report(const fs::path& path) {
             report.counts[op] = n;
         } else if (kind == "fired") {
             report.fired.push_back(line.substr(6));
+        } else if (kind == "call") {
+            std::string op;
+            long k = 0;
+            words >> op >> k;
+            std::string what;
+            std::getline(words, what);
+            if (!what.empty()) what.erase(0, 1);
+            if (what.rfind(work + "/", 0) == 0) what.erase(0, work.size() + 1);
+            if (what == work) what = ".";
+            report.calls[op].push_back(what);
         }
     }
     return report;
@@ -263,27 +277,34 @@ RunResult run_injected(const MgxTestDir& dir, const Injection& injection, Report
             options.env.push_back({"MGX_FAULT_SIGNAL", std::to_string(injection.signal)});
         }
     }
+    if (injection.trace) options.env.push_back({"MGX_FAULT_TRACE", "1"});
     // The shim comes first in the list of libraries, ahead of the sanitizer
     // runtime; it finds the runtime's interceptors as the next definitions, so
-    // every call is still checked.
-    if (MGX_SANITIZED) options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    // every call is still checked. Leak checking, which stops the process at
+    // its end, is left to the other end-to-end tests: here it would take most
+    // of the sweep's time.
+    if (MGX_SANITIZED) options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"});
     const RunResult run = dir.run_mgx(mgx_args(true), options);
-    report = read_report(report_file);
+    report = read_report(report_file, dir.work().string());
     return run;
 }
 
-// The calls a clean run makes, per operation.
-const std::map<std::string, long>& clean_counts() {
-    static const std::map<std::string, long> counts = [] {
+// The calls a clean run makes, per operation, and what each one is on.
+const Report& clean_run() {
+    static const Report report = [] {
         MgxTestDir dir;
         place(dir, k_all);
-        Report report;
-        const RunResult run = run_injected(dir, {}, report);
+        Report made;
+        Injection counting;
+        counting.trace = true;
+        const RunResult run = run_injected(dir, counting, made);
         EXPECT_EQ(run.exit_status, 0) << run.log_text() << run.errors_text();
-        return report.counts;
+        return made;
     }();
-    return counts;
+    return report;
 }
+
+const std::map<std::string, long>& clean_counts() { return clean_run().counts; }
 
 long total_calls() {
     long total = 0;
@@ -358,6 +379,11 @@ std::vector<std::string> problems_of(const MgxTestDir& dir, const RunResult& run
         !holds_text(run.log, "MGX: Interrupted, Return Code = " + std::to_string(128 + signal))) {
         problems.push_back("died of the signal without logging the interrupt");
     }
+    // A run that notices the signal dies of it; one that is past its last
+    // look at it finishes. Any other ending blames something else.
+    if (exited && status != 0 && ending == Ending::catchable_signal) {
+        problems.push_back("ended " + std::to_string(status) + " instead of dying of the signal");
+    }
 
     if (ending != Ending::kill) {
         for (const std::string& entry : run.files) {
@@ -428,6 +454,7 @@ struct OperationCase {
     const char* op;
     int error;
     bool short_write;
+    int shards = 1;  // CTest tests that share its calls, each taking every shards-th one
 };
 
 const OperationCase k_operations[] = {
@@ -442,20 +469,69 @@ const OperationCase k_operations[] = {
     {"spawn", "spawn", EAGAIN, false},
     {"seek", "seek", EINVAL, false},
     {"opendir", "opendir", EMFILE, false},
-    {"readdir", "readdir", EIO, false},
-    {"stat", "stat", EIO, false},
+    {"readdir", "readdir", EIO, false, 2},
+    {"stat", "stat", EIO, false, 3},
 };
 
-void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }
+struct SweepCase {
+    OperationCase operation;
+    int shard;
+};
 
-class EveryCall : public ::testing::TestWithParam<OperationCase> {};
+std::vector<SweepCase> sweep_cases() {
+    std::vector<SweepCase> cases;
+    for (const OperationCase& operation : k_operations) {
+        for (int shard = 0; shard < operation.shards; ++shard) cases.push_back({operation, shard});
+    }
+    return cases;
+}
+
+std::string label_of(const SweepCase& c) {
+    if (c.operation.shards == 1) return c.operation.label;
+    return std::string(c.operation.label) + "_" + std::to_string(c.shard + 1) + "of" +
+           std::to_string(c.operation.shards);
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << label_of(c); }
+
+// The log is opened, written and closed for every line, each time by the same
+// few lines of code whose failures are let pass by design: every 8th of its
+// calls is failed. Every other call is failed in turn.
+constexpr long k_log_stride = 8;
+
+bool is_log(const std::string& what) { return what == "MGX.LOG"; }
+
+struct Chosen {
+    std::vector<long> calls;  // k of the calls to fail, from 1
+    long log_calls = 0;       // calls on the log, of which every k_log_stride-th is chosen
+};
+
+Chosen calls_to_fail(const std::string& op) {
+    Chosen chosen;
+    const auto traced = clean_run().calls.find(op);
+    if (traced == clean_run().calls.end()) return chosen;
+    for (std::size_t i = 0; i < traced->second.size(); ++i) {
+        const bool log = is_log(traced->second[i]);
+        if (!log || chosen.log_calls % k_log_stride == 0) chosen.calls.push_back(static_cast<long>(i) + 1);
+        if (log) ++chosen.log_calls;
+    }
+    return chosen;
+}
+
+class EveryCall : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(EveryCall, FailingLosesNoMail) {
-    const OperationCase& c = GetParam();
+    const OperationCase& c = GetParam().operation;
     const long calls = clean_counts().count(c.op) != 0 ? clean_counts().at(c.op) : 0;
     ASSERT_GT(calls, 0) << "a clean run makes no " << c.op << " call";
+    const Chosen chosen = calls_to_fail(c.op);
+    ASSERT_EQ(clean_run().calls.at(c.op).size(), static_cast<std::size_t>(calls));
+    long tried = 0;
     long violations = 0;
-    for (long k = 1; k <= calls; ++k) {
+    for (std::size_t i = static_cast<std::size_t>(GetParam().shard); i < chosen.calls.size();
+         i += static_cast<std::size_t>(c.shards)) {
+        const long k = chosen.calls[i];
+        ++tried;
         MgxTestDir dir;
         place(dir, k_all);
         Report report;
@@ -469,15 +545,18 @@ TEST_P(EveryCall, FailingLosesNoMail) {
                       << "), status " << run.exit_status << ": " << joined(problems) << "\n"
                       << tail_of(run.log, 12) << run.errors_text();
     }
-    std::cout << "[ faults   ] " << c.label << " (" << std::strerror(c.error) << "): " << calls
-              << " calls failed one by one, " << violations << " violation(s)\n";
+    std::cout << "[ faults   ] " << label_of(GetParam()) << " (" << std::strerror(c.error)
+              << "): a clean run makes " << calls << " calls, " << chosen.log_calls
+              << " of them on the log; " << tried << " failed one by one here, " << violations
+              << " violation(s)\n";
     RecordProperty("calls", static_cast<int>(calls));
+    RecordProperty("tried", static_cast<int>(tried));
     RecordProperty("violations", static_cast<int>(violations));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, ::testing::ValuesIn(k_operations),
-                         [](const ::testing::TestParamInfo<OperationCase>& param) {
-                             return std::string(param.param.label);
+INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, ::testing::ValuesIn(sweep_cases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& param) {
+                             return label_of(param.param);
                          });
 
 // The sweep relies on a run making the same calls each time.
@@ -485,8 +564,11 @@ TEST(CleanRun, MakesTheSameCallsEachTimeAndLosesNothing) {
     MgxTestDir dir;
     place(dir, k_all);
     Report report;
-    const RunResult run = run_injected(dir, {}, report);
+    Injection counting;
+    counting.trace = true;
+    const RunResult run = run_injected(dir, counting, report);
     EXPECT_EQ(report.counts, clean_counts());
+    EXPECT_EQ(report.calls, clean_run().calls);
     EXPECT_EQ(run.exit_status, 0) << run.log_text();
     EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", k_merged}));
     EXPECT_TRUE(problems_of(dir, run, Ending::exit).empty())
