@@ -155,9 +155,13 @@ void pack_merged_packet() {
         run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), packed.status));
     if (packed.status != 0) show_archiver_errors(packed.errors);
     auto made_whole = [&]() {
-        return packed.status == 0 &&
-               platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-               archive_verified(format, run::k_packing_file, expected).value_or(true);
+        const bool made = packed.status == 0 &&
+                          platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+                          archive_verified(format, run::k_packing_file, expected).value_or(true);
+        // The test runs archivers too: one stopped by a signal failed for no
+        // fault of the package.
+        run::check_interrupt();
+        return made;
     };
     bool whole = made_whole();
     if (!whole && packed.status == 0 && by_jlha) {
