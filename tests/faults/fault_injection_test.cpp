@@ -1,7 +1,8 @@
 // Every file and process operation of mgx failing in turn. A preloaded shim
 // (fault_shim.c) fails the k-th call of one operation, or sends a signal
 // there, in a /F run of three packages beside an older merged package that the
-// search finds too, for every k; after each run no package may have lost mail:
+// search finds too, for every k a clean run reaches (on the log every 8th);
+// after each run no package may have lost mail:
 //
 // - a package that is gone or changed is held by the merged package, which is
 //   exactly what a clean run makes of some set of the inputs holding it;
@@ -587,8 +588,8 @@ const SignalCase k_signals[] = {
     {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
 
 // Points of a run: evenly spread over all its calls; just after each archiver
-// starts (while it unpacks, packs or tests); and around the replacement of
-// the merged package (before it, and between it and the removal of packages).
+// starts (while it unpacks, packs or tests); around the replacement of the
+// merged package; and before each removal of a merged package.
 std::vector<Injection> signal_points(int signal) {
     constexpr long k_spread = 16;
     std::vector<Injection> points;
@@ -596,6 +597,12 @@ std::vector<Injection> signal_points(int signal) {
     for (long i = 1; i <= k_spread; ++i) points.push_back({"any", i * total / k_spread, 0, false, signal});
     for (const char* op : {"spawn", "rename", "fsync"}) {
         for (long k = 1; k <= clean_counts().at(op); ++k) points.push_back({op, k, 0, false, signal});
+    }
+    const std::vector<std::string>& unlinked = clean_run().calls.at("unlink");
+    for (std::size_t i = 0; i < unlinked.size(); ++i) {
+        if (unlinked[i].rfind("MYBBS.", 0) == 0) {
+            points.push_back({"unlink", static_cast<long>(i) + 1, 0, false, signal});
+        }
     }
     return points;
 }
@@ -625,7 +632,7 @@ class SignalAt : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalAt, PointsSpreadOverARunLoseNoMail) {
     const SignalCase& c = GetParam();
     const std::vector<Injection> points = signal_points(c.signal);
-    adopt_orphans();
+    if (c.signal == SIGKILL) adopt_orphans();
     long violations = 0;
     for (const Injection& point : points) {
         MgxTestDir dir;
