@@ -44,6 +44,9 @@ bool same_found_file(const platform::FoundFile& found, const platform::FileInfo&
 // the new one replaced it. One the search did not find is replaced.
 void refuse_to_replace_unmerged(const std::string& name) {
     const std::optional<platform::FileInfo> info = platform::file_info(name);
+    if (!info && !platform::is_no_file_error(platform::last_error())) {
+        run::fail_on(name, platform::last_error(), "Error Reading File", 242);
+    }
     if (!info) return;
     const auto matches = [&](const platform::FoundFile& f) { return same_found_file(f, *info); };
     if (std::none_of(g_run.packages_found.begin(), g_run.packages_found.end(), matches)) return;
@@ -61,8 +64,9 @@ namespace {
 
 // The new package reaches the disk before it takes the old one's name, and
 // the name after: a power cut leaves the old merged package or the new one,
-// whole. One step, so an older merged package (often one of the inputs) stays
-// whole until the new one is in place.
+// whole. An older merged package (often one of the inputs) trades names with
+// the new one in one step, so that it can take its name back when the change
+// of names cannot be made durable: a run that fails leaves it as it was.
 void make_durable_and_replace(const std::string& name) {
     {
         const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
@@ -72,7 +76,10 @@ void make_durable_and_replace(const std::string& name) {
             packing_failed();
         }
     }
-    if (!platform::rename_file(run::k_packing_file, name)) {
+    const bool older = platform::entry_kind(name) == platform::EntryKind::regular;
+    // Where the file system cannot trade names, the new one takes the name outright.
+    const bool traded = older && platform::exchange_files(run::k_packing_file, name);
+    if (!traded && !platform::rename_file(run::k_packing_file, name)) {
         run::log_and_print(run::format("%s: %s\n", name.c_str(),
                                        platform::error_text(platform::last_error()).c_str()));
         packing_failed();
@@ -80,8 +87,25 @@ void make_durable_and_replace(const std::string& name) {
     if (platform::sync_directory(".") != 0) {
         run::log_and_print(
             run::format(".: %s\n", platform::error_text(platform::last_error()).c_str()));
+        // The new package goes back to the packer's name, to be deleted; an
+        // older one has its own name again.
+        if (traded ? platform::exchange_files(run::k_packing_file, name)
+                   : !older && platform::rename_file(name, run::k_packing_file)) {
+            packing_failed();
+        }
         run::fatal_exit("Error Packing File", 246);
     }
+    // The older merged package, under the packer's name since the trade.
+    if (traded) platform::delete_file(run::k_packing_file);
+}
+
+// A file left in the work directory would be packed into the merged package,
+// and a packer adds to an archive it finds under its output name.
+void remove_before_packing(const std::string& file) {
+    platform::make_writable(file);
+    if (platform::delete_file(file) == 0) return;
+    const int error = platform::last_error();
+    if (platform::entry_kind(file)) run::fail_on(file, error, "Error Writing File", 243);
 }
 
 }  // namespace
@@ -89,11 +113,9 @@ void make_durable_and_replace(const std::string& name) {
 void pack_merged_packet() {
     refuse_to_replace_unmerged(merged_package_name());
     for (const char* extension : {"MIX", "FTI", "XTI"}) {
-        const std::string file = run::intermediate_file(extension);
-        platform::make_writable(file);
-        platform::delete_file(file);
+        remove_before_packing(run::intermediate_file(extension));
     }
-    platform::delete_file(run::k_packing_file);
+    remove_before_packing(run::k_packing_file);
 
     PackerKind kind =
         g_run.switches.P != PackerKind::unknown ? g_run.switches.P : g_run.package_type;
@@ -133,9 +155,13 @@ void pack_merged_packet() {
         run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), packed.status));
     if (packed.status != 0) show_archiver_errors(packed.errors);
     auto made_whole = [&]() {
-        return packed.status == 0 &&
-               platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-               archive_verified(format, run::k_packing_file, expected).value_or(true);
+        const bool made = packed.status == 0 &&
+                          platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+                          archive_verified(format, run::k_packing_file, expected).value_or(true);
+        // The test runs archivers too: one stopped by a signal failed for no
+        // fault of the package.
+        run::check_interrupt();
+        return made;
     };
     bool whole = made_whole();
     if (!whole && packed.status == 0 && by_jlha) {

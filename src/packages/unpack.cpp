@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "records/inf_records.h"
+#include "run/checked_io.h"
 #include "run/log.h"
 #include "run/run_state.h"
 
@@ -54,10 +55,11 @@ UnpackOutcome unpack_package(const platform::FoundFile& found, PackerKind kind) 
                             run::find_packet_files(run::k_source_dir, run::g_run.packet_id)};
     for (const std::string* file :
          {&package.files.inf, &package.files.fti, &package.files.mix, &package.files.dat}) {
-        if (platform::entry_kind(*file) != platform::EntryKind::regular) return {};
+        if (run::checked_entry_kind(*file) != platform::EntryKind::regular) return {};
         platform::make_writable(*file);
     }
-    if (platform::file_size(package.files.inf) < records::k_inf_header_size) {
+    if (run::file_length(run::checked_open(package.files.inf, run::OpenMode::read_only)) <
+        records::k_inf_header_size) {
         run::log_and_print(run::format("%s is not a valid packet, Skip\n", path.c_str()));
         return {};
     }

@@ -43,6 +43,12 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
         for (const DirEntry& entry : listing.entries) {
             if (!dos_wildcard_match(pattern, entry.name)) continue;
             const std::optional<FileInfo> info = file_info(directory + entry.name);
+            // A file that cannot be examined would be left out without a word.
+            if (!info && !is_no_file_error(last_error())) {
+                search.error = last_error();
+                search.error_directory = directory + entry.name;
+                return false;
+            }
             if (!info || info->kind != EntryKind::regular) continue;
             candidates.push_back({{entry.name, directory, info->device, info->inode},
                                   info->modified_seconds,

@@ -21,8 +21,9 @@ struct FoundFile {
 struct DirSearch {
     std::vector<FoundFile> files;
     std::size_t next = 0;
-    // A directory that could not be read whole (0 when every one could; an
-    // absent directory simply holds no package), for the caller to report.
+    // A directory that could not be read whole, or a matching file that could
+    // not be examined (0 when every one could; an absent directory simply
+    // holds no package), for the caller to report.
     int error = 0;
     std::string error_directory;
 };

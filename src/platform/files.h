@@ -47,6 +47,9 @@ int delete_file(const std::string& path);
 bool make_writable(const std::string& path);
 // Renames `from` over `to` in one step; false on failure.
 bool rename_file(const std::string& from, const std::string& to);
+// Swaps the names of two existing files in one step; false on failure, also
+// where the file system cannot.
+bool exchange_files(const std::string& a, const std::string& b);
 
 enum class EntryKind { regular, symlink, directory, other };
 struct DirEntry {
@@ -64,6 +67,9 @@ struct DirListing {
 DirListing list_directory(const std::string& dir);
 // Whether an error of list_directory only says that the directory is absent.
 bool is_absent_error(int error);
+// Whether a failure to examine a path (following links) only says that no
+// file is there: it is absent, or a link that leads nowhere.
+bool is_no_file_error(int error);
 // Removes a directory with everything below it, never following links.
 void remove_tree(const std::string& path);
 // What `path` itself is (not following a link), or nothing when it is absent.

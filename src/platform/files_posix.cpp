@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -121,6 +122,10 @@ bool rename_file(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool exchange_files(const std::string& a, const std::string& b) {
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 DirListing list_directory(const std::string& dir) {
     DirListing listing;
     const std::string path = dir.empty() ? "." : dir;
@@ -153,6 +158,8 @@ DirListing list_directory(const std::string& dir) {
 }
 
 bool is_absent_error(int error) { return error == ENOENT || error == ENOTDIR; }
+
+bool is_no_file_error(int error) { return is_absent_error(error) || error == ELOOP; }
 
 void remove_tree(const std::string& path) {
     struct stat info {};

@@ -88,6 +88,8 @@ void mark_duplicates() {
                         std::uint64_t total) {
         mark_area(area, files, text, progress, remaining, total);
     });
+    // The marks were written in place: a close that fails may have lost them.
+    run::checked_close(files.xti);
     run::log_and_print("DupChecked.\n");
 }
 

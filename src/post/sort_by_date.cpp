@@ -72,9 +72,9 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
 
 void sort_by_date() {
     const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
-    const run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
+    run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
     // Without the reader index only the headers move.
-    const run::File xti = run::g_run.switches.X != 0
+    run::File xti = run::g_run.switches.X != 0
                             ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
                             : run::File();
 
@@ -83,6 +83,9 @@ void sort_by_date() {
                         std::uint64_t total) {
         sort_area(area, fti, xti, progress, remaining, total);
     });
+    // Both were rewritten in place: a close that fails may have lost the new order.
+    run::checked_close(fti);
+    run::checked_close(xti);
 
     run::log_and_print("Message Sorted.\n");
 }

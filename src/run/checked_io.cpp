@@ -57,6 +57,14 @@ std::uint64_t file_length(const File& file) {
     return static_cast<std::uint64_t>(length);
 }
 
+std::optional<platform::EntryKind> checked_entry_kind(const std::string& path) {
+    const std::optional<platform::EntryKind> kind = platform::entry_kind(path);
+    if (!kind && !platform::is_absent_error(platform::last_error())) {
+        fail_on(path, platform::last_error(), "Error Reading File", 242);
+    }
+    return kind;
+}
+
 void checked_close(File& file) {
     const int handle = file.fd.release();
     if (handle >= 0 && platform::close_file(handle) != 0) {

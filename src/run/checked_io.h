@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ std::size_t checked_write(const File& file, const void* buffer, std::size_t coun
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin);
 // Length of an open file; 242 "Error Reading File" when it cannot be had.
 std::uint64_t file_length(const File& file);
+// What `path` itself is, or nothing when it is absent; 242 "Error Reading
+// File" when that cannot be told, which is no absence.
+std::optional<platform::EntryKind> checked_entry_kind(const std::string& path);
 // Closes a file that was written; 243 "Error Writing File" when the system
 // reports that its data may not all have arrived.
 void checked_close(File& file);

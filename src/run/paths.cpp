@@ -66,7 +66,7 @@ std::optional<std::string> find_ignoring_case(const std::string& dir,
 }
 
 bool regular_file_exists(const std::string& path) {
-    if (platform::entry_kind(path) != platform::EntryKind::regular) return false;
+    if (checked_entry_kind(path) != platform::EntryKind::regular) return false;
     platform::make_writable(path);
     return true;
 }

@@ -63,12 +63,15 @@ void clear_dir(const std::string& directory) {
 }
 
 void exit_cleanup() {
-    clear_quietly(k_dest_dir);
-    clear_quietly(k_source_dir);
-    if (is_directory(k_dest_dir)) platform::remove_dir(k_dest_dir);
-    if (is_directory(k_source_dir)) platform::remove_dir(k_source_dir);
-    if (platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {
-        platform::delete_file(k_packing_file);
+    // A listing cut short or a file that would not go gets a second pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        clear_quietly(k_dest_dir);
+        clear_quietly(k_source_dir);
+        if (is_directory(k_dest_dir)) platform::remove_dir(k_dest_dir);
+        if (is_directory(k_source_dir)) platform::remove_dir(k_source_dir);
+        if (platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {
+            platform::delete_file(k_packing_file);
+        }
     }
 }
 
