@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "merge/append.h"
 #include "package_loop.h"
@@ -179,9 +180,40 @@ void check_finished_packet() {
     }
 }
 
+// The target works inside its scratch directory, so the paths libFuzzer is
+// given (inputs, corpus folders, where to write a crashing input) are made
+// absolute first; a crashing input lands in the starting directory, as usual.
+void make_paths_absolute(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    const std::string start = std::filesystem::current_path().string() + "/";
+    bool artifact_prefix = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        if (i != 0 && !argument.empty() && argument[0] != '-' && argument[0] != '/') {
+            argument = start + argument;
+        }
+        for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+            const std::string name = flag;
+            if (argument.rfind(name, 0) != 0) continue;
+            if (name == "-artifact_prefix=" || name == "-exact_artifact_path=") artifact_prefix = true;
+            if (argument.size() > name.size() && argument[name.size()] != '/') {
+                argument = name + start + argument.substr(name.size());
+            }
+        }
+        texts.push_back(argument);
+    }
+    if (!artifact_prefix) texts.push_back("-artifact_prefix=" + start);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    *argv = pointers.data();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    make_paths_absolute(argc, argv);
     const char* temp = std::getenv("TMPDIR");
     std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") +
                           "/mgx-fuzz-packet-XXXXXX";
