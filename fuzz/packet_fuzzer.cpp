@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "packages/unpack.h"
 #include "post/date_key.h"
 #include "post/dup_check.h"
+#include "post/normalise_text.h"
 #include "post/sort_by_date.h"
 #include "records/byte_order.h"
 #include "records/fti_record.h"
@@ -137,46 +139,122 @@ bool within_limits(const fuzz::PacketInput& input) {
            (!input.single_area || single_area_text <= k_max_single_area_text);
 }
 
-// What every finished packet holds, whatever the input: the INF lists each
+// An area of the finished packet: its headers' place among the FTI records.
+struct AreaSpan {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+struct Finished {
+    std::vector<AreaSpan> areas;
+    std::size_t headers = 0;
+};
+
+// What every assembled packet holds, whatever the input: the INF lists each
 // merged area once, the MIX gives each area with messages one record whose
-// headers follow the previous area's without a gap, the FTI (and XTI) hold
-// exactly those headers (and reader records), and a sorted area is in date
-// order.
-void check_finished_packet() {
+// headers follow the previous area's without a gap, and the FTI (and XTI)
+// hold exactly those headers (and reader records).
+Finished check_assembled_packet() {
     const run::RunState& state = run::g_run;
     const Bytes inf = read_bytes(run::dest_packet_file("INF"));
-    if (inf.size() != records::k_inf_header_size + std::size_t{state.area_count} * records::k_inf_area_size) {
+    if (inf.size() !=
+        records::k_inf_header_size + std::size_t{state.area_count} * records::k_inf_area_size) {
         fail("the merged INF does not hold every area once");
     }
     const Bytes mix = read_bytes(run::dest_packet_file("MIX"));
-    const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
     if (mix.size() % records::k_mix_record_size != 0) fail("the merged MIX holds a partial record");
-    std::uint64_t headers = 0;
+    Finished finished;
     for (std::size_t at = 0; at < mix.size(); at += records::k_mix_record_size) {
         const records::MixRecord area = records::decode_mix(
             std::span(mix).subspan(at).first<records::k_mix_record_size>());
         if (area.message_count == 0) fail("the merged MIX holds an area without messages");
-        if (area.header_offset != headers * records::k_fti_record_size) {
+        if (area.header_offset != finished.headers * records::k_fti_record_size) {
             fail("an area's headers do not follow the previous area's");
         }
-        if (state.switches.S != 0) {
-            std::uint32_t previous = 0;
-            for (std::uint64_t m = headers; m < headers + area.message_count; ++m) {
-                if ((m + 1) * records::k_fti_record_size > fti.size()) break;
-                const std::uint32_t key = post::date_key(records::fti_message_date(
-                    records::fti_at(fti, m * records::k_fti_record_size)));
-                if (key < previous) fail("a sorted area is not in date order");
-                previous = key;
-            }
-        }
-        headers += area.message_count;
+        finished.areas.push_back({finished.headers, area.message_count});
+        finished.headers += area.message_count;
     }
-    if (fti.size() != headers * records::k_fti_record_size) {
+    if (read_bytes(run::dest_packet_file("FTI")).size() !=
+        finished.headers * records::k_fti_record_size) {
         fail("the merged FTI does not hold the MIX's headers");
     }
-    if (state.switches.X != 0 &&
-        read_bytes(run::dest_packet_file("XTI")).size() != headers * records::k_xti_record_size) {
+    if (state.switches.X != 0 && read_bytes(run::dest_packet_file("XTI")).size() !=
+                                     finished.headers * records::k_xti_record_size) {
         fail("the merged XTI does not hold one record per header");
+    }
+    return finished;
+}
+
+std::uint32_t text_checksum(const Bytes& dat, records::FtiBytes header) {
+    const std::uint64_t offset = records::fti_text_offset(header);
+    const std::uint64_t length = records::fti_text_length(header);
+    // As marking reads it: a DAT that ends early gives a shorter text. The
+    // buffer is never empty, as marking's is not.
+    const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, dat.size()));
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, dat.size() - start));
+    Bytes text(got + 1);
+    std::copy_n(dat.begin() + static_cast<std::ptrdiff_t>(start), got, text.begin());
+    return post::normalise_text(text.data(), got);
+}
+
+// Marking sets bit 0x08 of the marks byte of each message whose normalised
+// text an earlier message of its area had (texts of 49,152 bytes or more take
+// no part), and changes no other bit.
+void check_marks(const Finished& finished, const Bytes& before) {
+    const Bytes after = read_bytes(run::dest_packet_file("XTI"));
+    const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
+    const Bytes dat = read_bytes(run::dest_packet_file("DAT"));
+    if (after.size() != before.size()) fail("marking changed the XTI's length");
+    Bytes expected = before;
+    for (const AreaSpan& area : finished.areas) {
+        std::vector<std::uint32_t> seen;
+        for (std::size_t m = area.first; m < area.first + area.count; ++m) {
+            const records::FtiBytes header = records::fti_at(fti, m * records::k_fti_record_size);
+            if (records::fti_text_length(header) >= 0xC000) continue;
+            const std::uint32_t checksum = text_checksum(dat, header);
+            if (std::find(seen.begin(), seen.end(), checksum) != seen.end()) {
+                expected[m * records::k_xti_record_size + records::k_xti_marks_offset] |=
+                    records::k_xti_duplicate_mark;
+            } else {
+                seen.push_back(checksum);
+            }
+        }
+    }
+    if (after != expected) fail("marking set the wrong marks");
+}
+
+// Sorting orders each area's headers by date key, equal keys in the order
+// they had, each reader record moving with its header; nothing else changes.
+void check_sorted(const Finished& finished, const Bytes& fti_before, const Bytes& xti_before) {
+    const bool with_xti = run::g_run.switches.X != 0;
+    const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
+    const Bytes xti = with_xti ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
+    if (fti.size() != fti_before.size() || xti.size() != xti_before.size()) {
+        fail("sorting changed a file's length");
+    }
+    for (const AreaSpan& area : finished.areas) {
+        std::vector<std::size_t> order(area.count);
+        for (std::size_t i = 0; i < area.count; ++i) order[i] = area.first + i;
+        auto key = [&](std::size_t m) {
+            return post::date_key(records::fti_message_date(
+                records::fti_at(fti_before, m * records::k_fti_record_size)));
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+        for (std::size_t i = 0; i < area.count; ++i) {
+            const std::size_t to = area.first + i;
+            const std::size_t from = order[i];
+            if (!std::equal(fti.begin() + static_cast<std::ptrdiff_t>(to * records::k_fti_record_size),
+                            fti.begin() + static_cast<std::ptrdiff_t>((to + 1) * records::k_fti_record_size),
+                            fti_before.begin() + static_cast<std::ptrdiff_t>(from * records::k_fti_record_size))) {
+                fail("a sorted area's headers are not in date order");
+            }
+            if (with_xti && (xti[to * 2] != xti_before[from * 2] ||
+                             xti[to * 2 + 1] != xti_before[from * 2 + 1])) {
+                fail("a reader record did not move with its header");
+            }
+        }
     }
 }
 
@@ -266,8 +344,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     mgx::assemble_packet();
     merge::release_area_index_table();
-    if (state.switches.X != 0 && state.switches.D != 0) post::mark_duplicates();
-    if (state.switches.S != 0) post::sort_by_date();
-    check_finished_packet();
+    const Finished finished = check_assembled_packet();
+    if (state.switches.X != 0 && state.switches.D != 0) {
+        const Bytes before = read_bytes(run::dest_packet_file("XTI"));
+        post::mark_duplicates();
+        check_marks(finished, before);
+    }
+    if (state.switches.S != 0) {
+        const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
+        const Bytes xti = state.switches.X != 0 ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
+        post::sort_by_date();
+        check_sorted(finished, fti, xti);
+    }
     return 0;
 }
