@@ -101,26 +101,22 @@ void unpack(const fuzz::PackageInput& package) {
 
 // The run ends on purpose (248) when an area's messages or personal messages
 // pass 65535. Counted here as the appending keeps them, each whole MIX record
-// cut to the whole FTI records behind its offset, and summed over all areas,
-// which can only count more.
+// cut to the FTI records behind its offset, and summed over all areas, which
+// can only count more. The single-area copy's texts are summed over the
+// headers it copies, wherever in the FTI they lie.
 bool within_limits(const fuzz::PacketInput& input) {
     std::uint64_t messages = 0;
     std::uint64_t personal = 0;
     std::uint64_t single_area_text = 0;
     for (const fuzz::PackageInput& package : input.packages) {
         if (package.inf.size() < records::k_inf_header_size) continue;
-        const std::size_t fti_length =
-            package.fti.size() / records::k_fti_record_size * records::k_fti_record_size;
-        std::uint64_t longest_text = 0;
-        for (std::size_t at = 0; at < fti_length; at += records::k_fti_record_size) {
-            longest_text = std::max<std::uint64_t>(
-                longest_text,
-                records::get_le32(package.fti, at + records::k_fti_text_length_offset));
-        }
+        const std::size_t fti_length = package.fti.size();
         for (std::size_t at = 0; at + records::k_mix_record_size <= package.mix.size();
              at += records::k_mix_record_size) {
-            std::uint64_t count = records::get_le16(package.mix, at + records::k_mix_message_count_offset);
-            std::uint64_t mine = records::get_le16(package.mix, at + records::k_mix_personal_count_offset);
+            std::uint64_t count =
+                records::get_le16(package.mix, at + records::k_mix_message_count_offset);
+            std::uint64_t mine =
+                records::get_le16(package.mix, at + records::k_mix_personal_count_offset);
             const std::uint64_t offset =
                 records::get_le32(package.mix, at + records::k_mix_header_offset_offset);
             const std::uint64_t room =
@@ -129,14 +125,19 @@ bool within_limits(const fuzz::PacketInput& input) {
                 count = room;
                 mine = std::min(mine, room);
             }
-            if (count == 0) continue;
             messages += count;
             personal += mine;
-            single_area_text += count * longest_text;
+            if (messages > 0xFFFF || personal > 0xFFFF) return false;
+            if (!input.single_area) continue;
+            for (std::uint64_t m = 0; m < count; ++m) {
+                single_area_text += records::get_le32(
+                    package.fti, static_cast<std::size_t>(offset + m * records::k_fti_record_size) +
+                                     records::k_fti_text_length_offset);
+            }
+            if (single_area_text > k_max_single_area_text) return false;
         }
     }
-    return messages <= 0xFFFF && personal <= 0xFFFF &&
-           (!input.single_area || single_area_text <= k_max_single_area_text);
+    return true;
 }
 
 // An area of the finished packet: its headers' place among the FTI records.
