@@ -2,7 +2,9 @@
 // they are unpacked: areas merged, files appended (or one area copied), the
 // merged packet assembled, duplicates marked and areas sorted by date. The
 // archivers are left out; each input lays its packages into the source work
-// directory of a scratch directory, as an unpacker would.
+// directory of a scratch directory, as an unpacker would. Beside the
+// sanitizers, the target fails when the finished packet is not shaped as a
+// reader expects, or when marking or sorting did not do what they promise.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
