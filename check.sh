@@ -5,7 +5,8 @@
 #   2. build/           gcc, Release, warnings as errors, and all tests;
 #   3. build-sanitize/  gcc, Debug, AddressSanitizer + UndefinedBehaviorSanitizer, and all tests;
 #   4. build-clang/     clang, Release, warnings as errors, and all tests;
-#   5. the Debian package, build/mgx_<version>-1_<architecture>.deb (cpack -G DEB).
+#   5. build-fuzz/      clang, the libFuzzer targets, each run on its seeds a short while;
+#   6. the Debian package, build/mgx_<version>-1_<architecture>.deb (cpack -G DEB).
 #
 # The tests include the manual page's (tools/check-man.sh) and the install
 # and package checks (packaging/check-package.sh). Build directories keep
@@ -34,7 +35,7 @@ for argument in "$@"; do
   esac
 done
 
-packages=(cmake g++ clang clang-format libgtest-dev zip unzip arj lhasa jlha-utils
+packages=(cmake g++ clang libclang-rt-14-dev clang-format libgtest-dev zip unzip arj lhasa jlha-utils
   libarchive-tools util-linux groff-base man-db dpkg-dev file)
 if ! command -v ninja >/dev/null && ! command -v make >/dev/null; then
   packages+=(ninja-build)
@@ -60,6 +61,12 @@ tools/check-format.sh
 build_and_test build -DCMAKE_BUILD_TYPE=Release
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF
 build_and_test build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+
+step "build-fuzz: the fuzz targets"
+tools/configure.sh build-fuzz -DMGX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF
+cmake --build build-fuzz -j "$jobs"
+tools/run-fuzzers.sh build-fuzz
 
 step "Debian package"
 (cd build && cpack -G DEB)
