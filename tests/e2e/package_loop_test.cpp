@@ -128,10 +128,12 @@ TEST_F(PackageLoop, VeryLongNameGivesAnEightCharacterPacketId) {
     EXPECT_TRUE(holds(run.files, "VERYLONG.000"));
 }
 
-// Unpacking that takes a second, so that a key typed meanwhile is surely
-// waiting when the package is done.
+// Unpacking of the first package that takes a second, so that a key typed
+// meanwhile is surely waiting when the package is done; the others unpack at once.
 testsupport::RunOptions slow_unpacking(const testsupport::MgxTestDir& dir) {
-    dir.make_fake_program("PKUNZIP.EXE", "sleep 1; exec unzip -qq -o \"$2\" -d \"$3\"");
+    dir.make_fake_program("PKUNZIP.EXE",
+                          "[ -e ../slow.done ] || { touch ../slow.done; sleep 1; }\n"
+                          "exec unzip -qq -o \"$2\" -d \"$3\"");
     dir.make_fake_program("PKZIP.EXE", "exec zip -q -j \"$3\" '$$_D_$$.TMP'/*");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();

@@ -22,6 +22,11 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path());
     }
+    // A new file rather than the old one cut to nothing: ext4 writes a file
+    // out to disk when it is closed after being truncated, which costs a
+    // millisecond a file and is all the time of the loops that rewrite one.
+    std::error_code error;
+    std::filesystem::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
