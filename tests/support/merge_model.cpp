@@ -1,6 +1,7 @@
 #include "support/merge_model.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -105,10 +106,12 @@ Bytes reader_records(const Bytes* xti, const Bytes& fti, const Bytes& header) {
     return made;
 }
 
+using AreaRecord = std::array<std::uint8_t, k_inf_area_size>;
+
 struct Node {
     std::size_t index = 0;  // creation order
     long long stamp = 0;    // in two-second steps
-    Bytes record;           // 80 bytes
+    AreaRecord record{};
 };
 
 struct MixEntry {
@@ -159,9 +162,9 @@ public:
                                                        : -((1 - package.inf_stamp) / 2);
         for (std::size_t at = k_inf_header_size; at + k_inf_area_size <= inf->size();
              at += k_inf_area_size) {
-            merge_area(Bytes(inf->begin() + static_cast<std::ptrdiff_t>(at),
-                             inf->begin() + static_cast<std::ptrdiff_t>(at + k_inf_area_size)),
-                       stamp);
+            AreaRecord record;
+            std::copy_n(inf->begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size, record.begin());
+            merge_area(record, stamp);
             if (out_.exit_code != 0) return;
         }
         const Bytes* xti = find_file(package.files, id_ + ".XTI");
@@ -216,18 +219,24 @@ public:
             if (!chosen_.messages.empty()) out_.areas.push_back(chosen_);
             return std::move(out_);
         }
+        // An area whose records count more than a MIX record can hold ends the
+        // run, whichever area it is; nothing is written then.
+        std::map<std::size_t, std::pair<std::uint32_t, std::uint32_t>> totals;
+        for (const MixEntry& entry : entries_) {
+            auto& [count, personal] = totals[entry.node_index];
+            count += entry.count;
+            personal += entry.personal;
+            if (count > k_max_count || personal > k_max_count) {
+                out_.exit_code = 248;
+                return std::move(out_);
+            }
+        }
         for (const auto& [key, node] : nodes_) {
             ModelArea area;
             area.number.assign(node.record.begin(), node.record.begin() + 6);
-            std::uint32_t count = 0;
             for (const MixEntry& entry : entries_) {
                 if (entry.node_index != node.index) continue;
-                count += entry.count;
                 area.personal += entry.personal;
-                if (count > k_max_count || area.personal > k_max_count) {
-                    out_.exit_code = 248;
-                    return std::move(out_);
-                }
                 for (std::uint32_t m = 0; m < entry.count; ++m) {
                     const std::uint64_t at = entry.header_offset + std::uint64_t{m} * k_fti_record_size;
                     ModelMessage message{slice_padded(fti_, at, k_fti_record_size), {}};
@@ -244,7 +253,7 @@ public:
     }
 
 private:
-    void merge_area(const Bytes& record, long long stamp) {
+    void merge_area(const AreaRecord& record, long long stamp) {
         const std::string text = field_text(std::span(record).first(6));
         const std::uint16_t key = area_key(text);
         const auto found = nodes_.find(key);

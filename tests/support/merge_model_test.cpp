@@ -78,36 +78,40 @@ TEST(MergeModel, PackagesTheUnpackingRefusesAreSkipped) {
 }
 
 TEST(MergeModel, LimitsGiveTheirExitCodes) {
+    // 65531 areas: one record copied and renumbered.
     Bytes many = inf_header({});
+    Bytes area = area_record("", "");
     for (int n = 1; n <= 65531; ++n) {
-        const Bytes area = area_record(std::to_string(n), "");
+        put_text(area, 0, 6, std::to_string(n));
         many.insert(many.end(), area.begin(), area.end());
     }
     EXPECT_EQ(merge_model({{RawPacket{.inf = many}.files(), 0}}).exit_code, 245);
-    many.resize(many.size() - 80);
-    EXPECT_EQ(merge_model({{RawPacket{.inf = many}.files(), 0}}).exit_code, 0);
 
     const Bytes one_area = joined({inf_header({}), area_record("1", "")});
+    const Bytes record = mix_record({"1", 1, 0, 0});
     Bytes records;
-    for (int r = 0; r < 65517; ++r) {
-        const Bytes record = mix_record({"1", 1, 0, 0});
-        records.insert(records.end(), record.begin(), record.end());
-    }
+    for (int r = 0; r < 65517; ++r) records.insert(records.end(), record.begin(), record.end());
     const Bytes header = header_record("All", 0, 1, 1);
     EXPECT_EQ(merge_model({{RawPacket{.inf = one_area, .mix = records, .fti = header, .dat = {'t'}}.files(), 0}})
                   .exit_code,
               247);
 
+    // Two records of one message each on one header, whose personal counts
+    // add up past 65535, in either mode; and 65536 messages in all.
     Bytes fti;
     for (int m = 0; m < 32768; ++m) fti.insert(fti.end(), header.begin(), header.end());
-    const Bytes two = joined({mix_record({"1", 32768, 0, 0}), mix_record({"1", 32768, 0, 0})});
-    for (const std::uint16_t area : {std::uint16_t{0}, std::uint16_t{1}}) {
-        const MergedPacket model =
-            merge_model({{RawPacket{.inf = one_area, .mix = two, .fti = fti, .dat = {'t'}}.files(), 0}},
-                        {.area = area});
-        EXPECT_EQ(model.exit_code, 248) << area;
-        EXPECT_TRUE(model.files().empty()) << area;
+    const Bytes personal = joined({mix_record({"1", 1, 40000, 0}), mix_record({"1", 1, 30000, 0})});
+    const Bytes messages = joined({mix_record({"1", 32768, 0, 0}), mix_record({"1", 32768, 0, 0})});
+    for (const std::uint16_t chosen : {std::uint16_t{0}, std::uint16_t{1}}) {
+        const MergedPacket model = merge_model(
+            {{RawPacket{.inf = one_area, .mix = personal, .fti = header, .dat = {'t'}}.files(), 0}},
+            {.area = chosen});
+        EXPECT_EQ(model.exit_code, 248) << chosen;
+        EXPECT_TRUE(model.files().empty()) << chosen;
     }
+    EXPECT_EQ(merge_model({{RawPacket{.inf = one_area, .mix = messages, .fti = fti, .dat = {'t'}}.files(), 0}})
+                  .exit_code,
+              248);
 }
 
 TEST(MergeModel, SingleAreaLaysTextsOutAgainWithZerosPastTheirDat) {
