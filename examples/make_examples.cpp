@@ -30,6 +30,7 @@ constexpr std::uint16_t k_area_netmail = 0x0010;
 constexpr std::uint16_t k_area_post = 0x0020;
 
 constexpr std::uint16_t k_fti_private = 0x0001;
+constexpr std::uint16_t k_fti_file_attached = 0x0010;
 constexpr std::uint8_t k_xti_read = 0x01;
 constexpr std::uint8_t k_xti_replied = 0x02;
 constexpr std::uint8_t k_xti_personal = 0x04;
@@ -71,6 +72,11 @@ struct Package {
     std::vector<Message> messages;  // in area order, as the door scanned them
     bool has_xti = false;
     std::string new_files;  // empty for none
+    // Files the door adds beside the packet files: bulletins, the welcome
+    // screen, files attached to messages; and the names of those the INF
+    // lists for the reader to show (readerfiles).
+    std::vector<std::pair<std::string, std::string>> extra_files;
+    std::vector<std::string> reader_files;
 };
 
 std::chrono::sys_seconds at(int day, int hour, int minute) {
@@ -109,6 +115,10 @@ testsupport::Packet packet_of(const Package& package) {
     packet.from_to_len = 0;
     packet.subject_len = 0;
     packet.with_xti = package.has_xti;
+    packet.reader_files = package.reader_files;
+    for (const auto& [name, text] : package.extra_files) {
+        packet.extra_files[name] = Bytes(text.begin(), text.end());
+    }
     for (const Area& area : package.areas) {
         testsupport::Area described{.number = area.number,
                                     .echotag = area.echotag,
@@ -200,6 +210,7 @@ bool write_package(const Package& package, const fs::path& directory) {
                                     id + ".XTI", std::string("NewFiles.BW")}) {
         if (files.contains(name)) names.push_back(name);
     }
+    for (const auto& [name, text] : package.extra_files) names.push_back(name);
     for (const std::string& name : names) {
         if (!write_file(stage / name, files.at(name))) {
             std::cerr << "make_examples: cannot write " << (stage / name).string() << "\n";
@@ -219,8 +230,9 @@ bool write_package(const Package& package, const fs::path& directory) {
     const std::size_t areas_with_mail = files.at(id + ".MIX").size() / 14;
     std::cout << archive.filename().string() << ": " << package.messages.size() << " messages in "
               << areas_with_mail << " of " << package.areas.size() << " areas"
-              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW")
-              << "\n";
+              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW");
+    for (const auto& [name, text] : package.extra_files) std::cout << ", " << name;
+    std::cout << "\n";
     return true;
 }
 
@@ -249,6 +261,53 @@ Message taglines_message(std::vector<std::string> kludges, std::uint16_t msgnum)
                    "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
                    "Northern Lights BBS (1:234/40)"};
 }
+
+// The screen the reader shows when the packet opens (named in readerfiles):
+// ANSI colours, as BBS screens were drawn, and DOS line ends.
+std::string welcome_screen(const std::string& day) {
+    const std::string esc = "\x1b[";
+    return esc + "2J" + esc + "1;36m" +
+           "  ____                         __     __    _ _             \r\n"
+           " |  _ \\  ___ _ __ ___   ___    \\ \\   / /_ _| | | ___ _   _ \r\n"
+           " | | | |/ _ \\ '_ ` _ \\ / _ \\    \\ \\ / / _` | | |/ _ \\ | | |\r\n"
+           " | |_| |  __/ | | | | | (_) |    \\ V / (_| | | |  __/ |_| |\r\n"
+           " |____/ \\___|_| |_| |_|\\___/      \\_/ \\__,_|_|_|\\___|\\__, |\r\n"
+           "                                                     |___/ \r\n" +
+           esc + "0;37m" + "\r\n" + esc + "1;33m" + "  Welcome back, Kim!" + esc + "0;37m" +
+           "  Your mail of " + day + " from Demo Valley BBS (1:234/5).\r\n"
+           "  Bulletins are in BLT1.TXT; the sysop is Pat.\r\n" +
+           esc + "0m";
+}
+
+// Bulletin 1, the board's notice board; Wednesday's replaces Monday's.
+const std::string k_bulletin_monday =
+    "Demo Valley BBS - Bulletin 1: House rules and hours\r\n"
+    "\r\n"
+    "1. Use your real name in local areas; aliases are fine in echomail.\r\n"
+    "2. Keep netmail short: it goes out over long distance.\r\n"
+    "3. The board is up every day from 06:00 to 02:00. The hub calls at\r\n"
+    "   04:30, so echomail written in the evening leaves the same night.\r\n";
+const std::string k_bulletin_wednesday =
+    "Demo Valley BBS - Bulletin 1: House rules and hours\r\n"
+    "\r\n"
+    "*** The board is down Thursday from 23:00 for a hard disk upgrade. ***\r\n"
+    "\r\n"
+    "1. Use your real name in local areas; aliases are fine in echomail.\r\n"
+    "2. Keep netmail short: it goes out over long distance.\r\n"
+    "3. The board is up every day from 06:00 to 02:00. The hub calls at\r\n"
+    "   04:30, so echomail written in the evening leaves the same night.\r\n";
+
+// The file attached to Pat's netmail of Tuesday.
+const std::string k_door_help =
+    "Offline mail on Demo Valley BBS\r\n"
+    "\r\n"
+    "1. From the main menu press O for the Blue Wave door.\r\n"
+    "2. D downloads a packet of your new mail, DEMOBBS.<day><n>.\r\n"
+    "3. Read and answer it offline; your reader writes DEMOBBS.NEW.\r\n"
+    "4. U in the door uploads DEMOBBS.NEW; the door posts your replies.\r\n"
+    "\r\n"
+    "Several days of packets can be joined into one with MGX before you\r\n"
+    "read them.\r\n";
 
 std::vector<Package> example_packages() {
     Package monday;
@@ -289,6 +348,8 @@ std::vector<Package> example_packages() {
          "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
+    monday.reader_files = {"WELCOME.ANS"};
+    monday.extra_files = {{"WELCOME.ANS", welcome_screen("Monday")}, {"BLT1.TXT", k_bulletin_monday}};
     monday.new_files =
         "New files on Demo Valley BBS since 01 Mar 96\r\n"
         "\r\n"
@@ -301,13 +362,17 @@ std::vector<Package> example_packages() {
     tuesday.packer = Packer::arj;
     tuesday.stamp = at(5, 7, 5);
     tuesday.has_xti = true;
+    tuesday.extra_files = {{"DOORHELP.TXT", k_door_help}};
     tuesday.areas = {k_netmail, k_local, k_bluewave, k_modems, k_retro};
     tuesday.messages = {
         {"0", 14, 0, "Pat Sysop", "Kim Reader", "Your upload credit", "04 Mar 96  23:50:00",
          {"INTL 1:234/5 1:234/5", "MSGID: 1:234/5 6d0e7f20", "PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Thanks for the uploads this week. Your download credit is now",
-          "2 MB a day; netmail credit is 50 messages.", "", "Pat"},
-         "", "Blue Wave/DOS v2.30", "", k_fti_private, 1, 234, 5, k_xti_read, 0},
+          "2 MB a day; netmail credit is 50 messages.", "",
+          "You asked how to set up the door for offline mail: the guide is",
+          "attached to this message (DOORHELP.TXT).", "", "Pat"},
+         "", "Blue Wave/DOS v2.30", "", k_fti_private | k_fti_file_attached, 1, 234, 5,
+         k_xti_read, 0},
         {"12", 2213, 2210, "Kim Reader", "Rita Okafor", "Re: Packet size limits",
          "04 Mar 96  19:45:10", {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
          {" RO> Does anybody know the largest packet the door will build?", "",
@@ -372,6 +437,9 @@ std::vector<Package> example_packages() {
          "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
+    wednesday.reader_files = {"WELCOME.ANS"};
+    wednesday.extra_files = {{"WELCOME.ANS", welcome_screen("Wednesday")},
+                             {"BLT1.TXT", k_bulletin_wednesday}};
     wednesday.new_files =
         "New files on Demo Valley BBS since 05 Mar 96\r\n"
         "\r\n"
