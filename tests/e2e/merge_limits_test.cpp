@@ -34,7 +34,7 @@ FileSet many_areas(int first, int last) {
     Bytes inf = testsupport::inf_header({});
     for (int n = first; n < last; ++n) {
         const Bytes area = testsupport::inf_area(
-            {.number = std::to_string(n), .echotag = "A" + std::to_string(n)});
+            {.number = std::to_string(n), .echotag = std::string("A").append(std::to_string(n))});
         inf.insert(inf.end(), area.begin(), area.end());
     }
     return {{"MYBBS.INF", inf},

@@ -33,11 +33,11 @@ TEST_F(ModelTest, FourPackagesMatchTheModel) {
         std::vector<std::string> numbers;
         for (unsigned n = 0; n < 25; ++n) {
             const unsigned value = pick(1, 40);
-            numbers.push_back((pick(0, 5) == 0 ? "0" : "") + std::to_string(value));
+            numbers.push_back(std::string(pick(0, 5) == 0 ? "0" : "").append(std::to_string(value)));
         }
         for (const std::string& number : numbers) {
             const Bytes record =
-                testsupport::area_record(number, "p" + std::to_string(p) + " " + number);
+                testsupport::area_record(number, std::string("p").append(std::to_string(p)) + " " + number);
             package.inf.insert(package.inf.end(), record.begin(), record.end());
         }
         // MIX records: mostly listed areas, some unknown texts and empty ones.

@@ -193,7 +193,7 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
 TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
     const std::string zero = testsupport::text_with_zero_crc("zero");
     ASSERT_EQ(testsupport::crc32_register(zero), 0u);
-    const std::string near_limit = " " + std::string(49150, 'n');  // 49,151 bytes: checksummed
+    const std::string near_limit = std::string(" ").append(49150, 'n');  // 49,151 bytes: checksummed
     const std::string a = " short text\r";
     std::string long_a = a;
     long_a.resize(49152, ' ');  // normalises like `a`, but is too long to read
