@@ -25,7 +25,7 @@ using testsupport::RunPackage;
 constexpr std::uint8_t k_duplicate_mark = 0x08;
 
 class PostDupCheck : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override {
         testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha});
     }
@@ -49,9 +49,10 @@ Message message(const std::string& subject, const std::string& text,
 
 // The merged package as the merge alone lays it out, with the duplicate mark on
 // the messages of `marked` and, where given, areas in the order of `sorted`.
-void expect_merged(const testsupport::MergeRun& outcome, const std::vector<RunPackage>& packages,
-                   const std::set<std::string>& marked, testsupport::ModelSwitches switches = {},
-                   const std::vector<std::pair<std::string, std::vector<std::string>>>& sorted = {}) {
+void expect_merged(
+    const testsupport::MergeRun& outcome, const std::vector<RunPackage>& packages,
+    const std::set<std::string>& marked, testsupport::ModelSwitches switches = {},
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& sorted = {}) {
     testsupport::MergedPacket model =
         testsupport::merge_model(testsupport::model_packages(packages), switches);
     model.mark_duplicates(marked);
@@ -188,7 +189,8 @@ TEST_F(PostDupCheck, WithoutReaderIndexNothingIsMarked) {
         {ArchiveKind::arj,
          testsupport::build_packet(one_area_packet(
              "1", {message("news relayed", k_news_relayed, "01 Jan 97  00:00:00")}))}};
-    const testsupport::MergeRun outcome = testsupport::run_on_packages(dir_, packages, {"/D", "/X"});
+    const testsupport::MergeRun outcome =
+        testsupport::run_on_packages(dir_, packages, {"/D", "/X"});
     expect_merged(outcome, packages, {}, {.reader_index = false});
     EXPECT_EQ(post_log(outcome.run), "");
     EXPECT_FALSE(testsupport::contains(outcome.run.output_text(), "DupChecked."));
@@ -204,7 +206,8 @@ TEST_F(PostDupCheck, DuplicateMarksTravelWithTheirMessagesWhenSorted) {
         {ArchiveKind::lha, testsupport::build_packet(one_area_packet(
                                "1", {message("news relayed", k_news_relayed, "01 Jan 97  00:00:00"),
                                      message("news bare", k_news_bare, "05 Jan 97  00:00:00")}))}};
-    const testsupport::MergeRun outcome = testsupport::run_on_packages(dir_, packages, {"/D", "/S"});
+    const testsupport::MergeRun outcome =
+        testsupport::run_on_packages(dir_, packages, {"/D", "/S"});
     // The copies are found in merge order, before the sort puts one of them first.
     expect_merged(outcome, packages, {"news relayed", "news bare"}, {},
                   {{"1", {"news relayed", "kept mark", "plain", "news", "news bare"}}});

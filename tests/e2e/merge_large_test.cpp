@@ -22,7 +22,7 @@ using testsupport::Packet;
 constexpr std::size_t k_areas = 300;
 
 class MergeLarge : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override {
         testsupport::require_archivers(
             {ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha, ArchiveKind::rar});
@@ -82,8 +82,8 @@ Packet make_packet(int p, bool with_xti) {
 TEST_F(MergeLarge, FivePackagesOf300AreasAndOver20000Messages) {
     // The RAR package is made by hand and keeps its 1997 stamp: older than every other.
     const std::vector<std::pair<ArchiveKind, Packet>> inputs = {
-        {ArchiveKind::zip, make_packet(0, true)},  {ArchiveKind::arj, make_packet(1, false)},
-        {ArchiveKind::lha, make_packet(2, true)},  {ArchiveKind::rar, make_packet(3, false)},
+        {ArchiveKind::zip, make_packet(0, true)}, {ArchiveKind::arj, make_packet(1, false)},
+        {ArchiveKind::lha, make_packet(2, true)}, {ArchiveKind::rar, make_packet(3, false)},
         {ArchiveKind::arj, make_packet(4, true)},
     };
     const long long stamps[] = {1000, 500, 2000, 0, 1500};

@@ -20,7 +20,7 @@ using testsupport::Packet;
 using testsupport::RunPackage;
 
 class PostRun : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
 };
 
@@ -55,7 +55,8 @@ TEST_F(PostRun, ClosingMessagesFollowTheMergeInOrder) {
         testsupport::MgxTestDir dir;
         const std::vector<RunPackage> packages = {
             {ArchiveKind::zip, testsupport::build_packet(testsupport::small_packet("MYBBS", 1))}};
-        const testsupport::MergeRun outcome = testsupport::run_on_packages(dir, packages, c.switches);
+        const testsupport::MergeRun outcome =
+            testsupport::run_on_packages(dir, packages, c.switches);
         std::string where;
         for (const std::string& s : c.switches) where += s;
         EXPECT_EQ(post_log(outcome.run), c.logged) << where;
@@ -101,9 +102,9 @@ TEST_F(PostRun, BothOperationsShowAreaAndMessageFigures) {
                                         .echotag = "AREA" + number,
                                         .messages = messages(number, c.counts[a])});
         }
-        const testsupport::MergeRun outcome =
-            testsupport::run_on_packages(dir, {{ArchiveKind::zip, testsupport::build_packet(packet)}},
-                                   {"/D", "/S"}, testsupport::on_terminal());
+        const testsupport::MergeRun outcome = testsupport::run_on_packages(
+            dir, {{ArchiveKind::zip, testsupport::build_packet(packet)}}, {"/D", "/S"},
+            testsupport::on_terminal());
         const std::string console = testsupport::terminal_text(outcome.run);
         EXPECT_EQ(testsupport::between(console, "Message merged.\n", "DupChecked.\n"), c.lines);
         EXPECT_EQ(testsupport::between(console, "DupChecked.\n", "Message Sorted.\n"), c.lines);

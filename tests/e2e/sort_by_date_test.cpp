@@ -21,7 +21,7 @@ using testsupport::Packet;
 using testsupport::RunPackage;
 
 class PostSort : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override {
         testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha});
     }
@@ -113,7 +113,8 @@ TEST_F(PostSort, OrdersEachAreaByDateStablyAndMovesReaderRecordsAlong) {
 
 TEST_F(PostSort, WithoutReaderIndexOnlyHeadersMove) {
     const std::vector<RunPackage> packages = dated_packages();
-    const testsupport::MergeRun outcome = testsupport::run_on_packages(dir_, packages, {"/S", "/X"});
+    const testsupport::MergeRun outcome =
+        testsupport::run_on_packages(dir_, packages, {"/S", "/X"});
     expect_sorted(outcome, packages, {.reader_index = false});
     EXPECT_EQ(post_log(outcome.run), "Message Sorted.\n");
 }

@@ -20,7 +20,7 @@ using testsupport::Bytes;
 using testsupport::contains;
 
 class TruncatedPackages : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::arj}); }
 };
 
@@ -32,12 +32,15 @@ TEST_F(TruncatedPackages, CutArjPackageIsSkippedTheWholeOneMerged) {
     const std::size_t lengths[] = {3, 40, 80, whole.size() / 2, whole.size() - 4, whole.size() - 1};
     for (const std::size_t length : lengths) {
         testsupport::MgxTestDir dir;
-        dir.put_file("MYBBS.ARJ", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        dir.put_file("MYBBS.ARJ",
+                     Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         const testsupport::RunResult run = dir.run_mgx({"MYBBS.*"});
         EXPECT_EQ(run.exit_status, 0) << length;
-        EXPECT_TRUE(contains(run.log_text(), "PakType = ARJ\nMYBBS.ARJ has unsafe member names, Skip\n"
-                                             "\n0 File(s) Process.\n"))
-            << length << "\n" << run.log_text();
+        EXPECT_TRUE(contains(run.log_text(),
+                             "PakType = ARJ\nMYBBS.ARJ has unsafe member names, Skip\n"
+                             "\n0 File(s) Process.\n"))
+            << length << "\n"
+            << run.log_text();
         EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.ARJ"})) << length;
     }
     dir_.put_file("MYBBS.ARJ", whole);

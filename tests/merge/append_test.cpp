@@ -38,10 +38,11 @@ Bytes text_of(std::size_t length, char first) {
 }
 
 TEST_F(AppendTest, RebasesTextAndHeaderOffsetsForLaterPackages) {
-    RawPacket first{.inf = areas_inf({"5", "9"}),
-                    .mix = mix_record({"5", 2, 0, 0}),
-                    .fti = joined({header_record("All", 0, 40, 1), header_record("All", 40, 60, 2)}),
-                    .dat = text_of(100, 'a')};
+    RawPacket first{
+        .inf = areas_inf({"5", "9"}),
+        .mix = mix_record({"5", 2, 0, 0}),
+        .fti = joined({header_record("All", 0, 40, 1), header_record("All", 40, 60, 2)}),
+        .dat = text_of(100, 'a')};
     // Three records and a 10-byte tail that is dropped.
     RawPacket second{.inf = areas_inf({"5"}),
                      .mix = mix_record({"5", 3, 1, 0}),
@@ -170,10 +171,10 @@ TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
 }
 
 TEST_F(AppendTest, ValidXtiIsCarriedInvalidOneRebuilt) {
-    RawPacket carried{.inf = areas_inf({}, "John Smith"),
-                      .fti = joined({header_record("All", 0, 0, 1),
-                                     header_record("John Smith", 0, 0, 2)}),
-                      .xti = Bytes{0x04, 0x08, 0x01, 0xFF}};  // not what a rebuild would give
+    RawPacket carried{
+        .inf = areas_inf({}, "John Smith"),
+        .fti = joined({header_record("All", 0, 0, 1), header_record("John Smith", 0, 0, 2)}),
+        .xti = Bytes{0x04, 0x08, 0x01, 0xFF}};  // not what a rebuild would give
     merge(carried.files());
     RawPacket rebuilt = carried;
     rebuilt.xti = Bytes{0x04, 0x08, 0x01, 0xFF, 0x00, 0x00};  // three records for two headers

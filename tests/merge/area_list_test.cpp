@@ -124,7 +124,8 @@ TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
     for (const Case& c : cases) {
         restart();
         std::vector<std::pair<std::string, std::string>> areas;
-        for (std::size_t i = 0; i < c.records; ++i) areas.push_back({std::to_string(i + 1), "area"});
+        for (std::size_t i = 0; i < c.records; ++i)
+            areas.push_back({std::to_string(i + 1), "area"});
         testsupport::FileSet package = inf_only(areas, "one");
         Bytes& inf = package.at("MYBBS.INF");
         inf.resize(inf.size() + c.extra_bytes, '9');

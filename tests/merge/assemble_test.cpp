@@ -61,10 +61,11 @@ TEST_F(AssembleTest, GroupsMessagesByAreaInAreaOrder) {
 
     // The second package's header (the last one), then 5, 7, 9; with equal
     // stamps area 9 keeps the first package's description.
-    EXPECT_EQ(read_file(dest("INF")),
-              joined({testsupport::inf_header({.login = "John Smith", .system_name = "two"}),
-                      testsupport::area_record("5", "one 5"), testsupport::area_record("7", "two 7"),
-                      testsupport::area_record("9", "one 9")}));
+    EXPECT_EQ(
+        read_file(dest("INF")),
+        joined({testsupport::inf_header({.login = "John Smith", .system_name = "two"}),
+                testsupport::area_record("5", "one 5"), testsupport::area_record("7", "two 7"),
+                testsupport::area_record("9", "one 9")}));
     EXPECT_EQ(read_file(dest("MIX")),
               joined({mix_record({"5", 3, 1, 0}), mix_record({"7", 1, 1, 558}),
                       mix_record({"9", 6, 2, 744})}));

@@ -34,7 +34,8 @@ Bytes one_area_inf() {
 
 // One area with `records` MIX records of one message each, all on one header.
 testsupport::FileSet many_mix_records(unsigned records) {
-    RawPacket package{.inf = one_area_inf(), .fti = header_record("All", 0, 1, 1), .dat = Bytes{'t'}};
+    RawPacket package{
+        .inf = one_area_inf(), .fti = header_record("All", 0, 1, 1), .dat = Bytes{'t'}};
     package.mix.reserve(std::size_t{records} * 14);
     const Bytes record = mix_record({"1", 1, 0, 0});
     for (unsigned r = 0; r < records; ++r)

@@ -26,18 +26,19 @@ TEST_F(ModelTest, FourPackagesMatchTheModel) {
     std::vector<testsupport::ModelPackage> packages;
     for (unsigned p = 0; p < 4; ++p) {
         const long long stamp = -86400LL * 3 * pick(0, 2);  // equal stamps happen
-        testsupport::RawPacket package{.inf = testsupport::inf_header(
-                                           {.login = "Sysop Person",
+        testsupport::RawPacket package{
+            .inf = testsupport::inf_header({.login = "Sysop Person",
                                             .alias = "Sp",
                                             .system_name = "BBS " + std::to_string(p)})};
         std::vector<std::string> numbers;
         for (unsigned n = 0; n < 25; ++n) {
             const unsigned value = pick(1, 40);
-            numbers.push_back(std::string(pick(0, 5) == 0 ? "0" : "").append(std::to_string(value)));
+            numbers.push_back(
+                std::string(pick(0, 5) == 0 ? "0" : "").append(std::to_string(value)));
         }
         for (const std::string& number : numbers) {
-            const Bytes record =
-                testsupport::area_record(number, std::string("p").append(std::to_string(p)) + " " + number);
+            const Bytes record = testsupport::area_record(
+                number, std::string("p").append(std::to_string(p)) + " " + number);
             package.inf.insert(package.inf.end(), record.begin(), record.end());
         }
         // MIX records: mostly listed areas, some unknown texts and empty ones.
@@ -59,12 +60,13 @@ TEST_F(ModelTest, FourPackagesMatchTheModel) {
                     testsupport::header_record(to_me ? "SYSOP PERSON" : "All", offset, length, tag);
                 package.fti.insert(package.fti.end(), fti.begin(), fti.end());
                 const auto mark = static_cast<std::uint8_t>(pick(0, 1) * 0x08);
-                if (with_xti) xti.insert(xti.end(), {static_cast<std::uint8_t>(pick(0, 1) * 4), mark});
+                if (with_xti)
+                    xti.insert(xti.end(), {static_cast<std::uint8_t>(pick(0, 1) * 4), mark});
                 personal += to_me;
             }
-            const Bytes mix = testsupport::mix_record(
-                {number, static_cast<std::uint16_t>(count), static_cast<std::uint16_t>(personal),
-                 fti_records * 186});
+            const Bytes mix =
+                testsupport::mix_record({number, static_cast<std::uint16_t>(count),
+                                         static_cast<std::uint16_t>(personal), fti_records * 186});
             package.mix.insert(package.mix.end(), mix.begin(), mix.end());
             fti_records += count;
         }

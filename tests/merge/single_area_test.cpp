@@ -23,7 +23,7 @@ using testsupport::read_file;
 
 // Single-area mode for area 12, as the command line sets it up.
 class SingleAreaTest : public testsupport::PacketSteps {
-protected:
+  protected:
     void SetUp() override {
         PacketSteps::SetUp();
         run::g_run.switches.A = 12;

@@ -7,9 +7,8 @@
 // one of the program's own exit codes (240 to 248); never in a crash or a
 // sanitizer report. Each cut runs in a child process, since a step that fails
 // ends the run through exit().
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,12 +133,13 @@ std::vector<std::size_t> cut_lengths(const std::string& name, std::size_t whole)
 
 class TruncatedPacket : public testsupport::InTestDir,
                         public ::testing::WithParamInterface<const char*> {
-protected:
+  protected:
     // Cuts the extension's file of package_to_cut() to each of cut_lengths()
     // and merges it before an intact package, in cut/.
     void cut_at_every_length(const ModelSwitches& switches, const char* mode) {
         const std::string name = std::string("MYBBS.") + GetParam();
-        const std::vector<std::size_t> lengths = cut_lengths(name, package_to_cut().at(name).size());
+        const std::vector<std::size_t> lengths =
+            cut_lengths(name, package_to_cut().at(name).size());
         fs::create_directories(fs::path(k_cut_dir) / run::k_source_dir);
         fs::create_directory(fs::path(k_cut_dir) / run::k_dest_dir);
         const auto setup = [] {

@@ -23,10 +23,9 @@ TEST(MemberNameSafe, RefusesAbsoluteNamesAndParentParts) {
         bool safe;
     };
     const Case cases[] = {
-        {"MYBBS.INF", true},     {"sub/dir/file", true}, {"a..b", true},
-        {"..hidden", true},      {"../evil", false},     {"..\\evil", false},
-        {"sub/../../x", false},  {"/etc/passwd", false}, {"\\x", false},
-        {"sub/..", false},       {"..", false},          {"", false},
+        {"MYBBS.INF", true}, {"sub/dir/file", true}, {"a..b", true},         {"..hidden", true},
+        {"../evil", false},  {"..\\evil", false},    {"sub/../../x", false}, {"/etc/passwd", false},
+        {"\\x", false},      {"sub/..", false},      {"..", false},          {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(packages::member_name_safe(c.name), c.safe) << c.name;
 }
@@ -35,7 +34,7 @@ TEST(MemberNameSafe, RefusesAbsoluteNamesAndParentParts) {
 // cut (the end marker is missing) and take the whole archive, never read
 // outside the file nor end the run.
 class ArjHeaderWalk : public testsupport::InTestDir {
-protected:
+  protected:
     // Cut i leaves size - 1 - i bytes: one file, cut shorter and shorter.
     void cut_at_every_length(const Bytes& archive, const std::string& what) {
         dir_.write("cut.arj", archive);
@@ -69,9 +68,9 @@ TEST_F(ArjHeaderWalk, EveryCutOfAHandMadeArchiveIsRefused) {
 TEST_F(ArjHeaderWalk, EveryCutOfAnArchiveOfArjIsRefused) {
     testsupport::require_archivers({ArchiveKind::arj});
     if (IsSkipped()) return;
-    const auto archive = testsupport::pack_files(
-        ArchiveKind::arj, dir_.root() / "packed.arj",
-        testsupport::build_packet(testsupport::small_packet()));
+    const auto archive =
+        testsupport::pack_files(ArchiveKind::arj, dir_.root() / "packed.arj",
+                                testsupport::build_packet(testsupport::small_packet()));
     cut_at_every_length(testsupport::read_file(archive), "ARJ from arj");
 }
 

@@ -64,8 +64,11 @@ Packet build_packet(const std::vector<Message>& messages) {
         description.areas.back().messages.push_back(message);
     }
     const testsupport::FileSet files = testsupport::build_packet(description);
-    Packet p{files.at("MYBBS.MIX"), files.at("MYBBS.FTI"), files.at("MYBBS.DAT"),
-             files.at("MYBBS.XTI"), {}};
+    Packet p{files.at("MYBBS.MIX"),
+             files.at("MYBBS.FTI"),
+             files.at("MYBBS.DAT"),
+             files.at("MYBBS.XTI"),
+             {}};
     for (std::size_t at = 0; at + 186 <= p.fti.size(); at += 186) {
         Bytes header = testsupport::slice(p.fti, at, 186);
         testsupport::put_le32(header, 170, testsupport::get_le32(header, 170) + 1);
@@ -82,7 +85,7 @@ Packet build_packet(const std::vector<Message>& messages) {
 }
 
 class FinishedPacket : public testsupport::PacketSteps {
-protected:
+  protected:
     void write_packet(const Packet& p, bool with_xti = true) {
         testsupport::write_file(dest("MIX"), p.mix);
         testsupport::write_file(dest("FTI"), p.fti);
@@ -193,7 +196,8 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
 TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
     const std::string zero = testsupport::text_with_zero_crc("zero");
     ASSERT_EQ(testsupport::crc32_register(zero), 0u);
-    const std::string near_limit = std::string(" ").append(49150, 'n');  // 49,151 bytes: checksummed
+    const std::string near_limit =
+        std::string(" ").append(49150, 'n');  // 49,151 bytes: checksummed
     const std::string a = " short text\r";
     std::string long_a = a;
     long_a.resize(49152, ' ');  // normalises like `a`, but is too long to read

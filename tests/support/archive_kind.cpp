@@ -1,17 +1,20 @@
 #include "support/archive_kind.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace testsupport {
 
 std::vector<Archiver> archivers_of(ArchiveKind kind) {
     switch (kind) {
-    case ArchiveKind::zip: return {{"zip", "zip"}, {"unzip", "unzip"}};
-    case ArchiveKind::arj: return {{"arj", "arj"}};
-    case ArchiveKind::lha: return {{"jlha", "jlha-utils"}, {"lhasa", "lhasa"}};
-    case ArchiveKind::rar: return {{"bsdtar", "libarchive-tools"}};
+        case ArchiveKind::zip:
+            return {{"zip", "zip"}, {"unzip", "unzip"}};
+        case ArchiveKind::arj:
+            return {{"arj", "arj"}};
+        case ArchiveKind::lha:
+            return {{"jlha", "jlha-utils"}, {"lhasa", "lhasa"}};
+        case ArchiveKind::rar:
+            return {{"bsdtar", "libarchive-tools"}};
     }
     return {};
 }
@@ -30,7 +33,8 @@ std::optional<std::string> missing_archiver(std::initializer_list<ArchiveKind> k
 }
 
 void require_archivers(std::initializer_list<ArchiveKind> kinds) {
-    if (const std::optional<std::string> missing = missing_archiver(kinds)) GTEST_SKIP() << *missing;
+    if (const std::optional<std::string> missing = missing_archiver(kinds))
+        GTEST_SKIP() << *missing;
 }
 
 }  // namespace testsupport

@@ -12,14 +12,18 @@ namespace testsupport {
 enum class ArchiveKind { zip, arj, lha, rar };
 
 inline constexpr ArchiveKind k_all_archive_kinds[] = {ArchiveKind::zip, ArchiveKind::arj,
-                                                       ArchiveKind::lha, ArchiveKind::rar};
+                                                      ArchiveKind::lha, ArchiveKind::rar};
 
 inline std::string_view kind_name(ArchiveKind kind) {
     switch (kind) {
-    case ArchiveKind::zip: return "zip";
-    case ArchiveKind::arj: return "arj";
-    case ArchiveKind::lha: return "lha";
-    case ArchiveKind::rar: return "rar";
+        case ArchiveKind::zip:
+            return "zip";
+        case ArchiveKind::arj:
+            return "arj";
+        case ArchiveKind::lha:
+            return "lha";
+        case ArchiveKind::rar:
+            return "rar";
     }
     return "?";
 }
@@ -47,8 +51,8 @@ void require_archivers(std::initializer_list<ArchiveKind> kinds);
 
 // In a test body: skips the test and returns when an archiver of the kinds
 // given is not installed.
-#define MGX_REQUIRE_ARCHIVERS(...)                                  \
-    do {                                                            \
-        ::testsupport::require_archivers({__VA_ARGS__});            \
-        if (::testing::Test::IsSkipped()) return;                   \
+#define MGX_REQUIRE_ARCHIVERS(...)                       \
+    do {                                                 \
+        ::testsupport::require_archivers({__VA_ARGS__}); \
+        if (::testing::Test::IsSkipped()) return;        \
     } while (false)

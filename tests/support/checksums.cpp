@@ -16,7 +16,8 @@ std::uint32_t crc32_register(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint32_t crc32_register(std::string_view bytes) {
-    return crc32_register(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return crc32_register(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) { return ~crc32_register(bytes); }

@@ -1,14 +1,13 @@
 #include "support/cut_loop.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/files.h"
 
@@ -97,19 +96,24 @@ CutOutcomes run_cut_loop(std::size_t count, const std::function<void()>& setup,
             open = false;
             ++outcomes.cuts;
             ++outcomes.count[line];
-            if (!line.empty() && line[0] == '!') ADD_FAILURE() << describe(started) << ": " << line.substr(1);
+            if (!line.empty() && line[0] == '!')
+                ADD_FAILURE() << describe(started) << ": " << line.substr(1);
         }
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (!open) {
-            if (code != 0) ADD_FAILURE() << "the child ended with " << code << "\n" << errors_of(error_file);
+            if (code != 0)
+                ADD_FAILURE() << "the child ended with " << code << "\n" << errors_of(error_file);
             break;
         }
         ++outcomes.cuts;
         ++outcomes.count["ended " + std::to_string(code)];
         if (code < 240 || code > 248) {
             ADD_FAILURE() << describe(started) << ": ended with " << code
-                          << (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")" : "")
-                          << "\n" << errors_of(error_file);
+                          << (WIFSIGNALED(status)
+                                  ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                  : "")
+                          << "\n"
+                          << errors_of(error_file);
             return outcomes;
         }
         next = started + 1;

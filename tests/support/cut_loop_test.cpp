@@ -1,18 +1,19 @@
 // The cut loop itself: it goes on after a cut that ends the child with one of
 // the program's exit codes, and fails on any other end and on a failed cut.
-#include <gtest/gtest.h>
+#include "support/cut_loop.h"
+
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "support/cut_loop.h"
 #include "support/test_dir.h"
 
 namespace testsupport {
 namespace {
 
 class CutLoop : public InTestDir {
-protected:
+  protected:
     CutOutcomes loop(const std::function<std::string(std::size_t)>& cut) {
         return run_cut_loop(
             6, [] {}, cut, [](std::size_t i) { return "cut " + std::to_string(i); },

@@ -1,10 +1,10 @@
 #include "support/merge_model.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "support/packet_records.h"
 
@@ -26,9 +26,7 @@ constexpr std::size_t k_max_areas = 65530;
 constexpr std::size_t k_max_mix_records = 65516;
 constexpr std::uint32_t k_max_count = 65535;
 
-char folded(std::uint8_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
+char folded(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The file of the packet named `name` as an unpacker leaves it: the exact
 // spelling when there, else the first whose name is the same with a to z folded.
@@ -140,7 +138,7 @@ MixEntry read_mix_record(std::span<const std::uint8_t> record) {
 }
 
 class Model {
-public:
+  public:
     Model(const ModelSwitches& switches, const std::string& id) : switches_(switches), id_(id) {
         out_.reader_index = switches.reader_index;
     }
@@ -158,12 +156,13 @@ public:
         ++out_.packages_merged;
         header_.assign(inf->begin(), inf->begin() + static_cast<std::ptrdiff_t>(k_inf_header_size));
         // Floor division, so that stamps before the reference moment keep their order.
-        const long long stamp = package.inf_stamp >= 0 ? package.inf_stamp / 2
-                                                       : -((1 - package.inf_stamp) / 2);
+        const long long stamp =
+            package.inf_stamp >= 0 ? package.inf_stamp / 2 : -((1 - package.inf_stamp) / 2);
         for (std::size_t at = k_inf_header_size; at + k_inf_area_size <= inf->size();
              at += k_inf_area_size) {
             AreaRecord record;
-            std::copy_n(inf->begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size, record.begin());
+            std::copy_n(inf->begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size,
+                        record.begin());
             merge_area(record, stamp);
             if (out_.exit_code != 0) return;
         }
@@ -197,7 +196,8 @@ public:
         }
         if (switches_.reader_index) {
             const Bytes records = reader_records(xti, *fti, header_);
-            const std::size_t whole_records = records.size() / k_xti_record_size * k_xti_record_size;
+            const std::size_t whole_records =
+                records.size() / k_xti_record_size * k_xti_record_size;
             xti_.insert(xti_.end(), records.begin(),
                         records.begin() + static_cast<std::ptrdiff_t>(whole_records));
         }
@@ -238,7 +238,8 @@ public:
                 if (entry.node_index != node.index) continue;
                 area.personal += entry.personal;
                 for (std::uint32_t m = 0; m < entry.count; ++m) {
-                    const std::uint64_t at = entry.header_offset + std::uint64_t{m} * k_fti_record_size;
+                    const std::uint64_t at =
+                        entry.header_offset + std::uint64_t{m} * k_fti_record_size;
                     ModelMessage message{slice_padded(fti_, at, k_fti_record_size), {}};
                     if (switches_.reader_index) {
                         message.reader = slice_padded(
@@ -252,7 +253,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void merge_area(const AreaRecord& record, long long stamp) {
         const std::string text = field_text(std::span(record).first(6));
         const std::uint16_t key = area_key(text);
@@ -277,8 +278,7 @@ private:
             chosen_.number = Bytes(6, 0);
             std::copy(chosen.begin(), chosen.end(), chosen_.number.begin());
         }
-        const Bytes records =
-            switches_.reader_index ? reader_records(xti, fti, header_) : Bytes{};
+        const Bytes records = switches_.reader_index ? reader_records(xti, fti, header_) : Bytes{};
         for (std::size_t at = 0; at + k_mix_record_size <= mix.size(); at += k_mix_record_size) {
             MixEntry entry = read_mix_record(std::span(mix).subspan(at, k_mix_record_size));
             if (field_text(entry.number) != chosen) continue;
@@ -291,11 +291,13 @@ private:
                 return;
             }
             for (std::uint32_t m = 0; m < entry.count; ++m) {
-                const std::uint64_t from = entry.header_offset + std::uint64_t{m} * k_fti_record_size;
+                const std::uint64_t from =
+                    entry.header_offset + std::uint64_t{m} * k_fti_record_size;
                 ModelMessage message{slice_padded(fti, from, k_fti_record_size), {}};
                 const std::uint32_t offset = get_le32(message.header, k_text_offset);
                 const std::uint32_t length = get_le32(message.header, k_text_length);
-                put_le32(message.header, k_text_offset, static_cast<std::uint32_t>(out_.dat.size()));
+                put_le32(message.header, k_text_offset,
+                         static_cast<std::uint32_t>(out_.dat.size()));
                 const Bytes text = slice_padded(dat, offset, length);
                 out_.dat.insert(out_.dat.end(), text.begin(), text.end());
                 if (switches_.reader_index) {
@@ -343,7 +345,8 @@ FileSet MergedPacket::files(const std::string& id) const {
             xti.insert(xti.end(), message.reader.begin(), message.reader.end());
         }
     }
-    FileSet files = {{id + ".INF", inf}, {id + ".MIX", mix}, {id + ".FTI", fti}, {id + ".DAT", dat}};
+    FileSet files = {
+        {id + ".INF", inf}, {id + ".MIX", mix}, {id + ".FTI", fti}, {id + ".DAT", dat}};
     if (reader_index) files[id + ".XTI"] = xti;
     if (new_files) files["NewFiles.BW"] = *new_files;
     return files;

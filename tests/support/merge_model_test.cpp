@@ -1,11 +1,12 @@
 // The model of the merge on cases laid out by hand, for the rules the unit and
 // end-to-end tests lean on it for (they compare it with the program's output;
 // these compare it with what a reader of the rules writes down).
+#include "support/merge_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 
-#include "support/merge_model.h"
 #include "support/packet_builder.h"
 #include "support/packet_records.h"
 
@@ -14,22 +15,19 @@ namespace {
 
 FileSet packet_of(const std::string& system, const std::vector<std::string>& numbers,
                   const Bytes& mix, const Bytes& fti, const Bytes& dat) {
-    return RawPacket{.inf = inf_with_areas({.system_name = system}, numbers),
-                     .mix = mix,
-                     .fti = fti,
-                     .dat = dat}
+    return RawPacket{
+        .inf = inf_with_areas({.system_name = system}, numbers), .mix = mix, .fti = fti, .dat = dat}
         .files();
 }
 
 TEST(MergeModel, RespelledAreaTakesTheRecordsThatNameItAsTheListThenDoes) {
     // The older package's "7" is taken before the newer one respells the area
     // "07"; after that, "7" names nothing and "07" the area.
-    const FileSet older =
-        packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}), header_record("All", 0, 2, 1), Bytes(2, 'a'));
-    const FileSet newer = packet_of("new", {"07"},
-                                    joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 1, 186})}),
-                                    joined({header_record("All", 0, 3, 2), header_record("x", 3, 3, 3)}),
-                                    Bytes(6, 'b'));
+    const FileSet older = packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}),
+                                    header_record("All", 0, 2, 1), Bytes(2, 'a'));
+    const FileSet newer = packet_of(
+        "new", {"07"}, joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 1, 186})}),
+        joined({header_record("All", 0, 3, 2), header_record("x", 3, 3, 3)}), Bytes(6, 'b'));
     const MergedPacket model = merge_model({{older, -60}, {newer, 0}});
     ASSERT_EQ(model.exit_code, 0);
     const FileSet expected = {
@@ -50,8 +48,10 @@ TEST(MergeModel, StampsCompareInTwoSecondSteps) {
     // 0 and 1 lie in one two-second step, as do -2 and -1.
     const Case cases[] = {{1, "first"}, {2, "second"}, {-1, "first"}, {-3, "first"}};
     for (const Case& c : cases) {
-        const FileSet first = RawPacket{.inf = joined({inf_header({}), area_record("3", "first")})}.files();
-        const FileSet second = RawPacket{.inf = joined({inf_header({}), area_record("3", "second")})}.files();
+        const FileSet first =
+            RawPacket{.inf = joined({inf_header({}), area_record("3", "first")})}.files();
+        const FileSet second =
+            RawPacket{.inf = joined({inf_header({}), area_record("3", "second")})}.files();
         const MergedPacket model = merge_model({{first, 0}, {second, c.second_stamp}});
         EXPECT_EQ(slice(model.inf, 1230, 80), area_record("3", c.title)) << c.second_stamp;
     }
@@ -92,9 +92,11 @@ TEST(MergeModel, LimitsGiveTheirExitCodes) {
     Bytes records;
     for (int r = 0; r < 65517; ++r) records.insert(records.end(), record.begin(), record.end());
     const Bytes header = header_record("All", 0, 1, 1);
-    EXPECT_EQ(merge_model({{RawPacket{.inf = one_area, .mix = records, .fti = header, .dat = {'t'}}.files(), 0}})
-                  .exit_code,
-              247);
+    EXPECT_EQ(
+        merge_model(
+            {{RawPacket{.inf = one_area, .mix = records, .fti = header, .dat = {'t'}}.files(), 0}})
+            .exit_code,
+        247);
 
     // Two records of one message each on one header, whose personal counts
     // add up past 65535, in either mode; and 65536 messages in all.
@@ -109,15 +111,18 @@ TEST(MergeModel, LimitsGiveTheirExitCodes) {
         EXPECT_EQ(model.exit_code, 248) << chosen;
         EXPECT_TRUE(model.files().empty()) << chosen;
     }
-    EXPECT_EQ(merge_model({{RawPacket{.inf = one_area, .mix = messages, .fti = fti, .dat = {'t'}}.files(), 0}})
-                  .exit_code,
-              248);
+    EXPECT_EQ(
+        merge_model(
+            {{RawPacket{.inf = one_area, .mix = messages, .fti = fti, .dat = {'t'}}.files(), 0}})
+            .exit_code,
+        248);
 }
 
 TEST(MergeModel, SingleAreaLaysTextsOutAgainWithZerosPastTheirDat) {
     const FileSet package = packet_of(
         "one", {"12"}, joined({mix_record({"12", 2, 1, 0}), mix_record({"012", 1, 1, 0})}),
-        joined({header_record("Me", 4, 4, 1), header_record("All", 6, 5, 2)}), to_bytes("abcdefgh"));
+        joined({header_record("Me", 4, 4, 1), header_record("All", 6, 5, 2)}),
+        to_bytes("abcdefgh"));
     const MergedPacket model = merge_model({{package, 0}}, {.area = 12});
     const FileSet expected = {
         {"MYBBS.INF", inf_with_areas({.system_name = "one"}, {"12"})},
@@ -134,8 +139,9 @@ TEST(MergeModel, NewFilesJoinOnlyWithTheSwitch) {
     with.new_files = to_bytes("one\r\n");
     Packet also = small_packet("MYBBS", 2);
     also.new_files = to_bytes("two\r\n");
-    const std::vector<ModelPackage> packages = {
-        {build_packet(with), 0}, {build_packet(small_packet("MYBBS", 3)), 0}, {build_packet(also), 0}};
+    const std::vector<ModelPackage> packages = {{build_packet(with), 0},
+                                                {build_packet(small_packet("MYBBS", 3)), 0},
+                                                {build_packet(also), 0}};
     EXPECT_EQ(merge_model(packages, {.new_files = true}).files().at("NewFiles.BW"),
               to_bytes("one\r\ntwo\r\n"));
     EXPECT_FALSE(merge_model(packages).files().contains("NewFiles.BW"));

@@ -91,18 +91,19 @@ std::string as_transcript(const std::string& text, const MgxTestDir& dir) {
 }
 
 MergeRun run_on_packages(const MgxTestDir& dir, const std::vector<RunPackage>& packages,
-                   std::vector<std::string> switches, RunOptions options) {
+                         std::vector<std::string> switches, RunOptions options) {
     for (std::size_t i = 0; i < packages.size(); ++i) {
         const std::string name = "MYBBS.P" + std::to_string(packages.size() - i);
         const auto path = put_stamped_package(dir, packages[i].kind, name, packages[i].files,
                                               packages[i].inf_stamp);
-        std::filesystem::last_write_time(path, stamp_time(100000 + 100 * static_cast<long long>(i)));
+        std::filesystem::last_write_time(path,
+                                         stamp_time(100000 + 100 * static_cast<long long>(i)));
     }
     switches.push_back("MYBBS.*");
     MergeRun outcome{dir.run_mgx(switches, std::move(options)), {}};
     EXPECT_EQ(outcome.run.exit_status, 0) << outcome.run.output_text() << outcome.run.errors_text();
-    const ArchiveKind last = packages.back().kind == ArchiveKind::rar ? ArchiveKind::zip
-                                                                       : packages.back().kind;
+    const ArchiveKind last =
+        packages.back().kind == ArchiveKind::rar ? ArchiveKind::zip : packages.back().kind;
     outcome.merged = read_merged_package(dir, last, "MYBBS.000", true);
     return outcome;
 }

@@ -1,12 +1,12 @@
 // The real mgx binary run in a test's own directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/archive_kind.h"
 #include "support/files.h"
@@ -26,7 +26,7 @@ RunOptions interrupt_when(std::string text, int signal = SIGINT, bool whole_grou
 // A TestDir holding work/ (where programs run), bin/ (fake programs) and
 // home/ (HOME).
 class MgxTestDir : public TestDir {
-public:
+  public:
     MgxTestDir();
 
     std::filesystem::path work() const { return root() / "work"; }
@@ -34,7 +34,8 @@ public:
     std::filesystem::path home() const { return root() / "home"; }
 
     // name is relative to work/.
-    std::filesystem::path put_file(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    std::filesystem::path put_file(const std::string& name,
+                                   std::span<const std::uint8_t> bytes) const;
     void put_files(const FileSet& files) const;
     // Packs files with the real archiver for kind into work/name.
     std::filesystem::path put_package(ArchiveKind kind, const std::string& name,
@@ -57,7 +58,7 @@ public:
 // A fixture that gives each test its own MgxTestDir. Each end-to-end file
 // derives its own suite from it, naming the archivers its tests need.
 class MgxTest : public ::testing::Test {
-protected:
+  protected:
     MgxTestDir dir_;
 };
 
@@ -103,7 +104,7 @@ struct MergeRun {
 // 'MYBBS.*'; and unpacks MYBBS.000 with the reader of the last package's kind
 // (ZIP after RAR, which this machine cannot pack). The run must end with 0.
 MergeRun run_on_packages(const MgxTestDir& dir, const std::vector<RunPackage>& packages,
-                   std::vector<std::string> switches, RunOptions options = {});
+                         std::vector<std::string> switches, RunOptions options = {});
 
 // The packages as the model of the merge takes them; a RAR package's INF has
 // the fixed 1997 stamp of hand-made archives.

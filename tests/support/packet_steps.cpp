@@ -1,8 +1,8 @@
 #include "support/packet_steps.h"
 
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "package_loop.h"
 #include "run/paths.h"
@@ -31,7 +31,8 @@ void PacketSteps::restart() {
 }
 
 packages::UnpackedPackage PacketSteps::unpack(const FileSet& files, fs::file_time_type inf_time) {
-    for (const auto& entry : fs::directory_iterator(run::k_source_dir)) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(run::k_source_dir))
+        fs::remove_all(entry.path());
     write_files(run::k_source_dir, files);
     const run::PacketFiles found = run::find_packet_files(run::k_source_dir, run::g_run.packet_id);
     if (fs::exists(found.inf)) fs::last_write_time(found.inf, inf_time);
@@ -40,7 +41,8 @@ packages::UnpackedPackage PacketSteps::unpack(const FileSet& files, fs::file_tim
 
 void PacketSteps::merge(const FileSet& files, fs::file_time_type inf_time) {
     merged_.push_back(
-        {files, std::chrono::duration_cast<std::chrono::seconds>(inf_time - stamp_time(0)).count()});
+        {files,
+         std::chrono::duration_cast<std::chrono::seconds>(inf_time - stamp_time(0)).count()});
     mgx::merge_package(unpack(files, inf_time));
 }
 
@@ -69,7 +71,8 @@ void PacketSteps::expect_model_agrees() const {
     ASSERT_EQ(model.exit_code, 0);
     const FileSet expected = model.files(run::g_run.packet_id);
     for (const auto& [name, bytes] : expected) {
-        EXPECT_EQ(read_file(fs::path(run::k_dest_dir) / name), bytes) << name << " as the model has it";
+        EXPECT_EQ(read_file(fs::path(run::k_dest_dir) / name), bytes)
+            << name << " as the model has it";
     }
     for (const std::string& name : list_tree(run::k_dest_dir)) {
         EXPECT_TRUE(expected.contains(name) || name.rfind("$$_T_$$.", 0) == 0)

@@ -18,7 +18,7 @@
 namespace testsupport {
 
 class PacketSteps : public InTestDir {
-protected:
+  protected:
     void SetUp() override;
 
     // Starts again from a fresh run state and empty work directories, for
@@ -47,7 +47,7 @@ protected:
     // the toolkit's model of the packages merged so far and the switches set.
     void expect_model_agrees() const;
 
-private:
+  private:
     std::vector<ModelPackage> merged_;
 };
 

@@ -1,9 +1,9 @@
 #include "support/run_text.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "support/files.h"
 
@@ -109,8 +109,10 @@ void expect_golden(const std::string& text, const std::string& name) {
         if (!more_wanted && !more_got) break;
         if (more_wanted != more_got || want_line != got_line) {
             ADD_FAILURE() << "differs from tests/golden/" << name << " at line " << line
-                          << "\n  golden: " << (more_wanted ? replace_all(want_line, "\r", "\\r") : "<end>")
-                          << "\n  actual: " << (more_got ? replace_all(got_line, "\r", "\\r") : "<end>");
+                          << "\n  golden: "
+                          << (more_wanted ? replace_all(want_line, "\r", "\\r") : "<end>")
+                          << "\n  actual: "
+                          << (more_got ? replace_all(got_line, "\r", "\\r") : "<end>");
             return;
         }
     }

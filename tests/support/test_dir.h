@@ -4,11 +4,11 @@
 // reads and writes files named relative to the current directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <span>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/bytes.h"
 #include "support/files.h"
@@ -16,7 +16,7 @@
 namespace testsupport {
 
 class TestDir {
-public:
+  public:
     // Whether the directory becomes the current directory for its lifetime.
     enum class Enter { no, yes };
 
@@ -38,14 +38,14 @@ public:
     Bytes read(const std::string& name) const;
     std::string read_text(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path root_;
     std::filesystem::path previous_;
 };
 
 // A unit test that works inside its own TestDir (entered, run state reset).
 class InTestDir : public ::testing::Test {
-protected:
+  protected:
     TestDir dir_{TestDir::Enter::yes};
 };
 

@@ -1,12 +1,12 @@
 // The temporary directory every test that makes files owns.
-#include <gtest/gtest.h>
+#include "support/test_dir.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "run/run_state.h"
-#include "support/test_dir.h"
 
 namespace testsupport {
 namespace {
