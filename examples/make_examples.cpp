@@ -1,6 +1,7 @@
 // Writes the example packages: three days of Blue Wave mail from one BBS
 // (packet ID DEMOBBS), packed with the archivers a door would use, so that a
-// new user can watch MGX merge them. Usage: make_examples <directory>
+// new user can watch MGX merge them. The packet files come from the test
+// toolkit's packet builder. Usage: make_examples <directory>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "records/fti_record.h"
-#include "records/inf_records.h"
-#include "records/mix_record.h"
-#include "records/xti_record.h"
-#include "records/byte_order.h"
-#include "platform/files.h"
 #include "platform/process.h"
+#include "support/packet_builder.h"
 
 namespace {
 
@@ -28,44 +24,16 @@ constexpr const char* k_packet_id = "DEMOBBS";
 constexpr const char* k_login_name = "Kim Reader";
 constexpr const char* k_alias_name = "Moonbeam";
 
-// INF header fields that MGX carries unchanged but a reader shows or checks.
-constexpr std::size_t k_inf_version_offset = 0;
-constexpr std::size_t k_inf_zone_offset = 184;
-constexpr std::size_t k_inf_sysop_offset = 192;
-constexpr std::size_t k_inf_sysop_size = 41;
-constexpr std::size_t k_inf_system_name_offset = 235;
-constexpr std::size_t k_inf_system_name_size = 65;
-constexpr std::size_t k_inf_header_len_offset = 976;
-constexpr std::size_t k_inf_uses_upl_offset = 984;
-constexpr std::size_t k_inf_packet_id_offset = 987;
-constexpr std::size_t k_inf_packet_id_size = 9;
-
-// The 74 bytes behind an area number: echo tag, title, flags, network type.
-constexpr std::size_t k_area_echotag_offset = 6;
-constexpr std::size_t k_area_echotag_size = 21;
-constexpr std::size_t k_area_title_offset = 27;
-constexpr std::size_t k_area_title_size = 50;
-constexpr std::size_t k_area_flags_offset = 77;
-static_assert(k_area_title_offset + k_area_title_size == k_area_flags_offset);
-
 constexpr std::uint16_t k_area_scanning = 0x0001;
 constexpr std::uint16_t k_area_echo = 0x0008;
 constexpr std::uint16_t k_area_netmail = 0x0010;
 constexpr std::uint16_t k_area_post = 0x0020;
 
-// FTI fields besides those MGX itself reads.
-constexpr std::size_t k_fti_from_offset = 0;
-constexpr std::size_t k_fti_subject_offset = 72;
-constexpr std::size_t k_fti_subject_size = 72;
-constexpr std::size_t k_fti_msgnum_offset = 164;
-constexpr std::size_t k_fti_replyto_offset = 166;
-constexpr std::size_t k_fti_flags_offset = 178;
-constexpr std::size_t k_fti_orig_zone_offset = 180;
-static_assert(k_fti_subject_offset + k_fti_subject_size == records::k_fti_date_offset);
-
 constexpr std::uint16_t k_fti_private = 0x0001;
+constexpr std::uint16_t k_fti_file_attached = 0x0010;
 constexpr std::uint8_t k_xti_read = 0x01;
 constexpr std::uint8_t k_xti_replied = 0x02;
+constexpr std::uint8_t k_xti_personal = 0x04;
 constexpr std::uint8_t k_xti_mark_reply = 0x02;
 
 enum class Packer { zip, arj, lha };
@@ -104,12 +72,12 @@ struct Package {
     std::vector<Message> messages;  // in area order, as the door scanned them
     bool has_xti = false;
     std::string new_files;  // empty for none
+    // Files the door adds beside the packet files: bulletins, the welcome
+    // screen, files attached to messages; and the names of those the INF
+    // lists for the reader to show (readerfiles).
+    std::vector<std::pair<std::string, std::string>> extra_files;
+    std::vector<std::string> reader_files;
 };
-
-void put_text(Bytes& bytes, std::size_t offset, std::size_t size, const std::string& text) {
-    for (std::size_t i = 0; i < text.size() && i + 1 < size; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(text[i]);
-}
 
 std::chrono::sys_seconds at(int day, int hour, int minute) {
     using namespace std::chrono;
@@ -120,91 +88,67 @@ bool addressed_to_user(const Message& message) {
     return message.to == k_login_name || message.to == k_alias_name;
 }
 
+// The text as an echomail reader gets it: control lines, the body, the
+// tagline, the tear line and the origin line, each ended by a line break.
 std::string message_text(const Message& message) {
-    std::string text = " ";
-    for (const std::string& line : message.kludges) text += "\x01" + line + "\r";
-    for (const std::string& line : message.body) text += line + "\r";
-    if (!message.tagline.empty()) text += "\r... " + message.tagline + "\r";
-    text += "--- " + message.tear + "\r";
-    if (!message.origin.empty()) text += " * Origin: " + message.origin + "\r";
+    std::string text;
+    for (const std::string& line : message.kludges) text += "\x01" + line + "\n";
+    for (const std::string& line : message.body) text += line + "\n";
+    if (!message.tagline.empty()) text += "\n... " + message.tagline + "\n";
+    text += "--- " + message.tear + "\n";
+    if (!message.origin.empty()) text += " * Origin: " + message.origin + "\n";
     return text;
 }
 
-Bytes make_inf(const Package& package) {
-    Bytes inf(records::k_inf_header_size, 0);
-    inf[k_inf_version_offset] = 3;
-    put_text(inf, records::k_inf_login_name_offset, records::k_inf_login_name_size, k_login_name);
-    put_text(inf, records::k_inf_alias_name_offset, records::k_inf_login_name_size, k_alias_name);
-    records::put_le16(inf, k_inf_zone_offset, 1);
-    records::put_le16(inf, k_inf_zone_offset + 2, 234);
-    records::put_le16(inf, k_inf_zone_offset + 4, 5);
-    put_text(inf, k_inf_sysop_offset, k_inf_sysop_size, "Pat Sysop");
-    put_text(inf, k_inf_system_name_offset, k_inf_system_name_size, "Demo Valley BBS");
-    records::put_le16(inf, k_inf_header_len_offset, records::k_inf_header_size);
-    records::put_le16(inf, k_inf_header_len_offset + 2, records::k_inf_area_size);
-    records::put_le16(inf, k_inf_header_len_offset + 4, records::k_mix_record_size);
-    records::put_le16(inf, k_inf_header_len_offset + 6, records::k_fti_record_size);
-    inf[k_inf_uses_upl_offset] = 1;
-    put_text(inf, k_inf_packet_id_offset, k_inf_packet_id_size, k_packet_id);
-
-    for (const Area& area : package.areas) {
-        Bytes record(records::k_inf_area_size, 0);
-        put_text(record, 0, records::k_area_number_size, area.number);
-        put_text(record, k_area_echotag_offset, k_area_echotag_size, area.echotag);
-        put_text(record, k_area_title_offset, k_area_title_size, area.title);
-        records::put_le16(record, k_area_flags_offset, area.flags);
-        inf.insert(inf.end(), record.begin(), record.end());
+// The package as the packet builder takes it: the areas in INF order, each
+// with its messages in the order the door scanned them. A door sets only the
+// fields a reader needs in the INF header, leaving the rest 0.
+testsupport::Packet packet_of(const Package& package) {
+    testsupport::Packet packet;
+    packet.id = k_packet_id;
+    packet.login = k_login_name;
+    packet.alias = k_alias_name;
+    packet.sysop = "Pat Sysop";
+    packet.system_name = "Demo Valley BBS";
+    packet.user_flags = 0;
+    packet.netmail_flags = 0;
+    packet.from_to_len = 0;
+    packet.subject_len = 0;
+    packet.with_xti = package.has_xti;
+    packet.reader_files = package.reader_files;
+    for (const auto& [name, text] : package.extra_files) {
+        packet.extra_files[name] = Bytes(text.begin(), text.end());
     }
-    return inf;
-}
-
-struct PacketFiles {
-    Bytes inf, mix, fti, dat, xti;
-};
-
-PacketFiles make_packet(const Package& package) {
-    PacketFiles files;
-    files.inf = make_inf(package);
     for (const Area& area : package.areas) {
-        records::MixRecord mix;
-        for (std::size_t i = 0; i < area.number.size(); ++i)
-            mix.area_number[i] = static_cast<std::uint8_t>(area.number[i]);
-        mix.header_offset = static_cast<std::uint32_t>(files.fti.size());
+        testsupport::Area described{.number = area.number,
+                                    .echotag = area.echotag,
+                                    .title = area.title,
+                                    .flags = area.flags};
         for (const Message& message : package.messages) {
             if (message.area != area.number) continue;
-            const std::string text = message_text(message);
-            Bytes fields(records::k_fti_record_size, 0);
-            put_text(fields, k_fti_from_offset, records::k_fti_to_name_size, message.from);
-            put_text(fields, records::k_fti_to_name_offset, records::k_fti_to_name_size, message.to);
-            put_text(fields, k_fti_subject_offset, k_fti_subject_size, message.subject);
-            put_text(fields, records::k_fti_date_offset, records::k_fti_date_size, message.date);
-            records::put_le16(fields, k_fti_msgnum_offset, message.msgnum);
-            records::put_le16(fields, k_fti_replyto_offset, message.replyto);
-            records::put_le32(fields, records::k_fti_text_offset_offset,
-                          static_cast<std::uint32_t>(files.dat.size()));
-            records::put_le32(fields, records::k_fti_text_length_offset,
-                          static_cast<std::uint32_t>(text.size()));
-            records::put_le16(fields, k_fti_flags_offset, message.flags);
-            records::put_le16(fields, k_fti_orig_zone_offset, message.orig_zone);
-            records::put_le16(fields, k_fti_orig_zone_offset + 2, message.orig_net);
-            records::put_le16(fields, k_fti_orig_zone_offset + 4, message.orig_node);
-            files.fti.insert(files.fti.end(), fields.begin(), fields.end());
-            files.dat.insert(files.dat.end(), text.begin(), text.end());
-
-            const bool personal = addressed_to_user(message);
-            ++mix.message_count;
-            if (personal) ++mix.personal_count;
-            files.xti.push_back(static_cast<std::uint8_t>(
-                message.xti_flags | (personal ? records::k_xti_personal_flag : 0)));
-            files.xti.push_back(message.xti_marks);
+            described.messages.push_back(
+                {.from = message.from,
+                 .to = message.to,
+                 .subject = message.subject,
+                 .date = message.date,
+                 .text = message_text(message),
+                 .msgnum = message.msgnum,
+                 .flags = message.flags,
+                 .replyto = message.replyto,
+                 // The reader flags the messages to the user as personal.
+                 .xti_flags = static_cast<std::uint8_t>(
+                     message.xti_flags | (addressed_to_user(message) ? k_xti_personal : 0)),
+                 .xti_marks = message.xti_marks,
+                 .orig_zone = message.orig_zone,
+                 .orig_net = message.orig_net,
+                 .orig_node = message.orig_node});
         }
-        // A door writes MIX records only for the areas it found mail in.
-        if (mix.message_count == 0) continue;
-        const auto record = records::encode_mix(mix);
-        files.mix.insert(files.mix.end(), record.begin(), record.end());
+        packet.areas.push_back(described);
     }
-    if (!package.has_xti) files.xti.clear();
-    return files;
+    if (!package.new_files.empty()) {
+        packet.new_files = Bytes(package.new_files.begin(), package.new_files.end());
+    }
+    return packet;
 }
 
 bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
@@ -257,27 +201,23 @@ bool write_package(const Package& package, const fs::path& directory) {
     const fs::path stage = directory / (std::string(".stage-") + package.extension);
     fs::remove_all(stage);
     fs::create_directories(stage);
-    const PacketFiles files = make_packet(package);
+    const testsupport::FileSet files = testsupport::build_packet(packet_of(package));
 
-    std::vector<std::pair<std::string, const Bytes*>> members = {
-        {std::string(k_packet_id) + ".INF", &files.inf},
-        {std::string(k_packet_id) + ".MIX", &files.mix},
-        {std::string(k_packet_id) + ".FTI", &files.fti},
-        {std::string(k_packet_id) + ".DAT", &files.dat},
-    };
-    if (package.has_xti) members.push_back({std::string(k_packet_id) + ".XTI", &files.xti});
-    const Bytes new_files(package.new_files.begin(), package.new_files.end());
-    if (!package.new_files.empty()) members.push_back({"NewFiles.BW", &new_files});
-
+    // The members in the order a door adds them.
+    const std::string id = k_packet_id;
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : members) {
-        if (!write_file(stage / name, *bytes)) {
+    for (const std::string& name : {id + ".INF", id + ".MIX", id + ".FTI", id + ".DAT",
+                                    id + ".XTI", std::string("NewFiles.BW")}) {
+        if (files.contains(name)) names.push_back(name);
+    }
+    for (const auto& [name, text] : package.extra_files) names.push_back(name);
+    for (const std::string& name : names) {
+        if (!write_file(stage / name, files.at(name))) {
             std::cerr << "make_examples: cannot write " << (stage / name).string() << "\n";
             return false;
         }
         // The INF's time decides which package's area descriptions win.
         set_stamp(stage / name, package.stamp);
-        names.push_back(name);
     }
 
     const fs::path archive =
@@ -287,11 +227,12 @@ bool write_package(const Package& package, const fs::path& directory) {
     fs::remove_all(stage);
     if (!packed) return false;
     set_stamp(archive, package.stamp + std::chrono::minutes{1});
+    const std::size_t areas_with_mail = files.at(id + ".MIX").size() / 14;
     std::cout << archive.filename().string() << ": " << package.messages.size() << " messages in "
-              << files.mix.size() / records::k_mix_record_size << " of " << package.areas.size()
-              << " areas"
-              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW")
-              << "\n";
+              << areas_with_mail << " of " << package.areas.size() << " areas"
+              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW");
+    for (const auto& [name, text] : package.extra_files) std::cout << ", " << name;
+    std::cout << "\n";
     return true;
 }
 
@@ -320,6 +261,53 @@ Message taglines_message(std::vector<std::string> kludges, std::uint16_t msgnum)
                    "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
                    "Northern Lights BBS (1:234/40)"};
 }
+
+// The screen the reader shows when the packet opens (named in readerfiles):
+// ANSI colours, as BBS screens were drawn, and DOS line ends.
+std::string welcome_screen(const std::string& day) {
+    const std::string esc = "\x1b[";
+    return esc + "2J" + esc + "1;36m" +
+           "  ____                         __     __    _ _             \r\n"
+           " |  _ \\  ___ _ __ ___   ___    \\ \\   / /_ _| | | ___ _   _ \r\n"
+           " | | | |/ _ \\ '_ ` _ \\ / _ \\    \\ \\ / / _` | | |/ _ \\ | | |\r\n"
+           " | |_| |  __/ | | | | | (_) |    \\ V / (_| | | |  __/ |_| |\r\n"
+           " |____/ \\___|_| |_| |_|\\___/      \\_/ \\__,_|_|_|\\___|\\__, |\r\n"
+           "                                                     |___/ \r\n" +
+           esc + "0;37m" + "\r\n" + esc + "1;33m" + "  Welcome back, Kim!" + esc + "0;37m" +
+           "  Your mail of " + day + " from Demo Valley BBS (1:234/5).\r\n"
+           "  Bulletins are in BLT1.TXT; the sysop is Pat.\r\n" +
+           esc + "0m";
+}
+
+// Bulletin 1, the board's notice board; Wednesday's replaces Monday's.
+const std::string k_bulletin_monday =
+    "Demo Valley BBS - Bulletin 1: House rules and hours\r\n"
+    "\r\n"
+    "1. Use your real name in local areas; aliases are fine in echomail.\r\n"
+    "2. Keep netmail short: it goes out over long distance.\r\n"
+    "3. The board is up every day from 06:00 to 02:00. The hub calls at\r\n"
+    "   04:30, so echomail written in the evening leaves the same night.\r\n";
+const std::string k_bulletin_wednesday =
+    "Demo Valley BBS - Bulletin 1: House rules and hours\r\n"
+    "\r\n"
+    "*** The board is down Thursday from 23:00 for a hard disk upgrade. ***\r\n"
+    "\r\n"
+    "1. Use your real name in local areas; aliases are fine in echomail.\r\n"
+    "2. Keep netmail short: it goes out over long distance.\r\n"
+    "3. The board is up every day from 06:00 to 02:00. The hub calls at\r\n"
+    "   04:30, so echomail written in the evening leaves the same night.\r\n";
+
+// The file attached to Pat's netmail of Tuesday.
+const std::string k_door_help =
+    "Offline mail on Demo Valley BBS\r\n"
+    "\r\n"
+    "1. From the main menu press O for the Blue Wave door.\r\n"
+    "2. D downloads a packet of your new mail, DEMOBBS.<day><n>.\r\n"
+    "3. Read and answer it offline; your reader writes DEMOBBS.NEW.\r\n"
+    "4. U in the door uploads DEMOBBS.NEW; the door posts your replies.\r\n"
+    "\r\n"
+    "Several days of packets can be joined into one with MGX before you\r\n"
+    "read them.\r\n";
 
 std::vector<Package> example_packages() {
     Package monday;
@@ -360,6 +348,8 @@ std::vector<Package> example_packages() {
          "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
+    monday.reader_files = {"WELCOME.ANS"};
+    monday.extra_files = {{"WELCOME.ANS", welcome_screen("Monday")}, {"BLT1.TXT", k_bulletin_monday}};
     monday.new_files =
         "New files on Demo Valley BBS since 01 Mar 96\r\n"
         "\r\n"
@@ -372,13 +362,17 @@ std::vector<Package> example_packages() {
     tuesday.packer = Packer::arj;
     tuesday.stamp = at(5, 7, 5);
     tuesday.has_xti = true;
+    tuesday.extra_files = {{"DOORHELP.TXT", k_door_help}};
     tuesday.areas = {k_netmail, k_local, k_bluewave, k_modems, k_retro};
     tuesday.messages = {
         {"0", 14, 0, "Pat Sysop", "Kim Reader", "Your upload credit", "04 Mar 96  23:50:00",
          {"INTL 1:234/5 1:234/5", "MSGID: 1:234/5 6d0e7f20", "PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Thanks for the uploads this week. Your download credit is now",
-          "2 MB a day; netmail credit is 50 messages.", "", "Pat"},
-         "", "Blue Wave/DOS v2.30", "", k_fti_private, 1, 234, 5, k_xti_read, 0},
+          "2 MB a day; netmail credit is 50 messages.", "",
+          "You asked how to set up the door for offline mail: the guide is",
+          "attached to this message (DOORHELP.TXT).", "", "Pat"},
+         "", "Blue Wave/DOS v2.30", "", k_fti_private | k_fti_file_attached, 1, 234, 5,
+         k_xti_read, 0},
         {"12", 2213, 2210, "Kim Reader", "Rita Okafor", "Re: Packet size limits",
          "04 Mar 96  19:45:10", {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
          {" RO> Does anybody know the largest packet the door will build?", "",
@@ -443,6 +437,9 @@ std::vector<Package> example_packages() {
          "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
+    wednesday.reader_files = {"WELCOME.ANS"};
+    wednesday.extra_files = {{"WELCOME.ANS", welcome_screen("Wednesday")},
+                             {"BLT1.TXT", k_bulletin_wednesday}};
     wednesday.new_files =
         "New files on Demo Valley BBS since 05 Mar 96\r\n"
         "\r\n"

@@ -50,7 +50,10 @@ UnpackOutcome unpack_package(const platform::FoundFile& found, PackerKind kind) 
         run::log_and_print(run::format("%s could not be unpacked, Skip\n", path.c_str()));
         return {std::nullopt, true};
     }
+    return take_unpacked_packet(path, kind);
+}
 
+UnpackOutcome take_unpacked_packet(const std::string& path, PackerKind kind) {
     UnpackedPackage package{path, kind,
                             run::find_packet_files(run::k_source_dir, run::g_run.packet_id)};
     for (const std::string* file :

@@ -32,4 +32,8 @@ struct UnpackOutcome {
 // whole header at least), FTI, MIX and DAT lie there afterwards.
 UnpackOutcome unpack_package(const platform::FoundFile& found, run::PackerKind kind);
 
+// The second half of unpacking, for a package whose files lie in the source
+// work directory already: the packet found and checked.
+UnpackOutcome take_unpacked_packet(const std::string& path, run::PackerKind kind);
+
 }  // namespace packages

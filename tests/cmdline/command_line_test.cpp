@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "../run/scratch_dir.h"
 #include "cmdline/usage.h"
 #include "run/run_state.h"
+#include "support/test_dir.h"
 #include "support/usage_text.h"
 
 namespace {
 
 using run::g_run;
 
-class CommandLine : public ScratchDir {
+class CommandLine : public testsupport::InTestDir {
 protected:
     void parse(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "mgx");
@@ -24,12 +22,7 @@ protected:
         cmdline::parse_command_line(static_cast<int>(argv.size()), argv.data(),
                                     [](run::PackerKind) { return true; });
     }
-    static std::string log() {
-        std::ifstream in("MGX.LOG", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string log() const { return dir_.read_text("MGX.LOG"); }
 };
 
 TEST_F(CommandLine, SwitchesByLetterWhateverTheirCaseAndPrefix) {

@@ -11,10 +11,13 @@ namespace {
 
 using e2e::contains;
 using e2e::normalised;
-using testsupport::MgxTest;
 using testsupport::RunResult;
 
-TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
+// No package is merged here, so no archiver is needed but for the packers
+// that /P looks for.
+class CommandLineRun : public testsupport::MgxTest {};
+
+TEST_F(CommandLineRun, NoArgumentShowsUsageAndEndsWithOne) {
     const RunResult run = dir_.run_mgx({});
     EXPECT_EQ(run.exit_status, 1);
     const std::string usage = testsupport::k_usage_text;
@@ -33,7 +36,7 @@ TEST_F(MgxTest, NoArgumentShowsUsageAndEndsWithOne) {
 }
 
 // --help and --version answer alone, on standard output, and leave nothing behind.
-TEST_F(MgxTest, HelpAndVersionAnswerAndEndWithZero) {
+TEST_F(CommandLineRun, HelpAndVersionAnswerAndEndWithZero) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -62,7 +65,7 @@ TEST_F(MgxTest, HelpAndVersionAnswerAndEndWithZero) {
     }
 }
 
-TEST_F(MgxTest, WildcardInTheNameEndsWith255BeforeLaterArguments) {
+TEST_F(CommandLineRun, WildcardInTheNameEndsWith255BeforeLaterArguments) {
     const RunResult run = dir_.run_mgx({"in/*.ZIP", "/D"});
     EXPECT_EQ(run.exit_status, 255);
     EXPECT_EQ(run.errors_text(), "MGX: FileName Can not use * or ?, Return Code = 255\n");
@@ -70,7 +73,9 @@ TEST_F(MgxTest, WildcardInTheNameEndsWith255BeforeLaterArguments) {
     EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
 }
 
-TEST_F(MgxTest, FlagsLineAndSwitchMessages) {
+TEST_F(CommandLineRun, FlagsLineAndSwitchMessages) {
+    MGX_REQUIRE_ARCHIVERS(testsupport::ArchiveKind::zip, testsupport::ArchiveKind::arj,
+                          testsupport::ArchiveKind::lha);
     struct Case {
         std::vector<std::string> arguments;
         std::string flags;
@@ -111,7 +116,7 @@ TEST_F(MgxTest, FlagsLineAndSwitchMessages) {
     }
 }
 
-TEST_F(MgxTest, MissingPackerForTheChosenKindIsReportedEvenWithoutPackages) {
+TEST_F(CommandLineRun, MissingPackerForTheChosenKindIsReportedEvenWithoutPackages) {
     testsupport::RunOptions options;
     options.path = dir_.bin().string();  // no archiver at all
     const RunResult run = dir_.run_mgx({"/PA", "MYBBS.*"}, options);
@@ -120,7 +125,7 @@ TEST_F(MgxTest, MissingPackerForTheChosenKindIsReportedEvenWithoutPackages) {
                                          "D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"));
 }
 
-TEST_F(MgxTest, RemovalQuestionAnsweredFromPipedInput) {
+TEST_F(CommandLineRun, RemovalQuestionAnsweredFromPipedInput) {
     struct Case {
         const char* input;
         std::string echo;
@@ -152,7 +157,7 @@ TEST_F(MgxTest, RemovalQuestionAnsweredFromPipedInput) {
     }
 }
 
-TEST_F(MgxTest, RemovalQuestionOnATerminalTakesOneKeyWithoutEcho) {
+TEST_F(CommandLineRun, RemovalQuestionOnATerminalTakesOneKeyWithoutEcho) {
     testsupport::RunOptions options;
     options.terminal = true;
     options.keys = {{"( Y/N )", "y"}};

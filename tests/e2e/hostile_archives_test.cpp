@@ -19,6 +19,9 @@ using testsupport::RunResult;
 
 class HostileArchive : public ::testing::TestWithParam<ArchiveKind> {
 protected:
+    // Merged RAR packages are packed as ZIP.
+    void SetUp() override { testsupport::require_archivers({GetParam(), ArchiveKind::zip}); }
+
     testsupport::MgxTestDir dir_;
 
     std::vector<Member> packet_members(bool with_dat) {

@@ -17,8 +17,12 @@ using e2e::holds;
 using e2e::set_age;
 using e2e::small_packet;
 using testsupport::ArchiveKind;
-using testsupport::MgxTest;
 using testsupport::RunResult;
+
+class KeepsMailSafe : public testsupport::MgxTest {
+protected:
+    void SetUp() override { testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj}); }
+};
 
 void put_two_packages(const testsupport::MgxTestDir& dir) {
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
@@ -27,7 +31,7 @@ void put_two_packages(const testsupport::MgxTestDir& dir) {
     set_age(dir.work() / "MYBBS.MO2", 10);
 }
 
-TEST_F(MgxTest, RemovalFollowsTheFinishedPackingInMergeOrder) {
+TEST_F(KeepsMailSafe, RemovalFollowsTheFinishedPackingInMergeOrder) {
     put_two_packages(dir_);
     ::chmod((dir_.work() / "MYBBS.MO2").c_str(), 0444);
     // An earlier merged package taken as input is replaced, not deleted.
@@ -46,7 +50,7 @@ TEST_F(MgxTest, RemovalFollowsTheFinishedPackingInMergeOrder) {
     EXPECT_EQ(testsupport::list_archive(ArchiveKind::arj, dir_.work() / "MYBBS.000").size(), 5u);
 }
 
-TEST_F(MgxTest, SignalDuringUnpackingEndsTheRunCleanly) {
+TEST_F(KeepsMailSafe, SignalDuringUnpackingEndsTheRunCleanly) {
     struct Case {
         int signal;
         int status;
@@ -68,7 +72,7 @@ TEST_F(MgxTest, SignalDuringUnpackingEndsTheRunCleanly) {
     }
 }
 
-TEST_F(MgxTest, SignalDuringPackingLosesNothing) {
+TEST_F(KeepsMailSafe, SignalDuringPackingLosesNothing) {
     for (const char* name : {"MYBBS.SU1", "MYBBS.MO2"}) {
         dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS")));
     }
@@ -87,7 +91,7 @@ TEST_F(MgxTest, SignalDuringPackingLosesNothing) {
     EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.MO2", "MYBBS.SU1"}));
 }
 
-TEST_F(MgxTest, EnvironmentValuesThatMayHoldSecretsAreHidden) {
+TEST_F(KeepsMailSafe, EnvironmentValuesThatMayHoldSecretsAreHidden) {
     testsupport::RunOptions options;
     options.env = {{"GITHUB_TOKEN", "ghp_secret"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C"},
                    {"PASSWORD", "hunter2"}, {"TZ", "UTC"}};
@@ -101,7 +105,7 @@ TEST_F(MgxTest, EnvironmentValuesThatMayHoldSecretsAreHidden) {
     EXPECT_FALSE(contains(run.log_text(), "hunter2"));
 }
 
-TEST_F(MgxTest, LongArgumentsAreLoggedWhole) {
+TEST_F(KeepsMailSafe, LongArgumentsAreLoggedWhole) {
     const std::string long_switch = "/Q" + std::string(300, 'x');
     const std::string long_spec = std::string(200, 'd') + "/MYBBS.*";
     const RunResult run = dir_.run_mgx({long_switch, long_spec});
@@ -109,7 +113,7 @@ TEST_F(MgxTest, LongArgumentsAreLoggedWhole) {
     EXPECT_TRUE(contains(run.log_text(), "Argv[1]: " + long_switch + "\nArgv[2]: " + long_spec + "\n"));
 }
 
-TEST_F(MgxTest, LogThatCannotBeWrittenChangesNothingElse) {
+TEST_F(KeepsMailSafe, LogThatCannotBeWrittenChangesNothingElse) {
     std::filesystem::create_directory(dir_.work() / "MGX.LOG");
     put_two_packages(dir_);
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
@@ -120,7 +124,7 @@ TEST_F(MgxTest, LogThatCannotBeWrittenChangesNothingElse) {
     EXPECT_TRUE(holds(run.files, "MYBBS.000"));
 }
 
-TEST_F(MgxTest, LeftoversOfAKilledRunAreEmptiedFirst) {
+TEST_F(KeepsMailSafe, LeftoversOfAKilledRunAreEmptiedFirst) {
     put_two_packages(dir_);
     testsupport::write_file(dir_.work() / "$$_D_$$.TMP/MYBBS.DAT", testsupport::to_bytes("stale"));
     testsupport::write_file(dir_.work() / "$$_D_$$.TMP/$$_T_$$.MIX", testsupport::to_bytes("stale mix...."));
@@ -137,7 +141,7 @@ TEST_F(MgxTest, LeftoversOfAKilledRunAreEmptiedFirst) {
     EXPECT_FALSE(holds(run.files, "$$_D_$$.TMP/"));
 }
 
-TEST_F(MgxTest, WorkDirectoryNameThatIsNotARealDirectoryEndsWith241) {
+TEST_F(KeepsMailSafe, WorkDirectoryNameThatIsNotARealDirectoryEndsWith241) {
     struct Case {
         const char* name;
         bool link;
@@ -163,7 +167,7 @@ TEST_F(MgxTest, WorkDirectoryNameThatIsNotARealDirectoryEndsWith241) {
     }
 }
 
-TEST_F(MgxTest, WriteThatStoresFewerBytesThanAskedEndsWith243) {
+TEST_F(KeepsMailSafe, WriteThatStoresFewerBytesThanAskedEndsWith243) {
     // Three packages of 30,000 bytes of text: the second append passes a
     // 50 KiB file-size limit (ulimit counts 512-byte blocks here) while each
     // package still unpacks within it.
@@ -183,7 +187,7 @@ TEST_F(MgxTest, WriteThatStoresFewerBytesThanAskedEndsWith243) {
     EXPECT_FALSE(holds(run.files, "$$_D_$$.TMP/"));
 }
 
-TEST_F(MgxTest, UnreadablePackageEndsWith241) {
+TEST_F(KeepsMailSafe, UnreadablePackageEndsWith241) {
     if (!testsupport::can_run_as_nobody()) GTEST_SKIP() << "needs root to switch users";
     put_two_packages(dir_);
     ::chmod((dir_.work() / "MYBBS.MO2").c_str(), 0);
@@ -196,7 +200,7 @@ TEST_F(MgxTest, UnreadablePackageEndsWith241) {
     EXPECT_FALSE(holds(run.files, "$$_S_$$.TMP/"));
 }
 
-TEST_F(MgxTest, RepeatedProgressLinesAreShownOnce) {
+TEST_F(KeepsMailSafe, RepeatedProgressLinesAreShownOnce) {
     testsupport::Packet packet = small_packet("MYBBS");
     packet.areas[1].messages.resize(400);
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(packet));
@@ -231,7 +235,7 @@ namespace {
 
 // A pipe or a file collects progress lines instead of overwriting them, so they
 // are shown on a terminal only; every other line stays.
-TEST_F(MgxTest, ProgressLinesOnlyOnATerminal) {
+TEST_F(KeepsMailSafe, ProgressLinesOnlyOnATerminal) {
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
     const RunResult piped = dir_.run_mgx({"/D", "/S", "MYBBS.*"});
     EXPECT_EQ(piped.exit_status, 0);

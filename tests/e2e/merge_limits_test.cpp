@@ -24,12 +24,17 @@ using testsupport::FileSet;
 using testsupport::mix_record;
 using testsupport::RunResult;
 
+class MergeLimits : public testsupport::MgxTest {
+protected:
+    void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
+};
+
 // A packet listing areas first to last - 1, with no messages.
 FileSet many_areas(int first, int last) {
     Bytes inf = testsupport::inf_header({});
     for (int n = first; n < last; ++n) {
         const Bytes area = testsupport::inf_area(
-            {.number = std::to_string(n), .echotag = "A" + std::to_string(n)});
+            {.number = std::to_string(n), .echotag = std::string("A").append(std::to_string(n))});
         inf.insert(inf.end(), area.begin(), area.end());
     }
     return {{"MYBBS.INF", inf},
@@ -107,7 +112,7 @@ RunResult run_case(const Limit& c) {
     return dir.run_mgx(arguments);
 }
 
-TEST(MergeLimits, MoreThan65530AreasEndWith245) {
+TEST_F(MergeLimits, MoreThan65530AreasEndWith245) {
     const std::string fatal = "MGX: Too Many Area to merge, Return Code = 245\n";
     const Limit cases[] = {
         {"one INF of 65531 areas",
@@ -126,8 +131,8 @@ TEST(MergeLimits, MoreThan65530AreasEndWith245) {
     for (const Limit& c : cases) expect_fatal_end(c, run_case(c), 245);
 }
 
-TEST(MergeLimits, Exactly65530AreasAreMerged) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergeLimits, Exactly65530AreasAreMerged) {
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = {many_areas(1, 30001), many_areas(20001, 65531)};
     put_packages(dir, in, {0, 0});
     const RunResult run = dir.run_mgx({"MYBBS.*"});
@@ -137,7 +142,7 @@ TEST(MergeLimits, Exactly65530AreasAreMerged) {
     EXPECT_EQ(out.at("MYBBS.MIX"), Bytes{});
 }
 
-TEST(MergeLimits, The65517thMixRecordEndsWith247) {
+TEST_F(MergeLimits, The65517thMixRecordEndsWith247) {
     const std::string fatal = "MGX: Too Many Mix Record to Merge, Return Code = 247\n";
     const std::string appended =
         " with ZIP, return = 0\n.Inf is Copied\n.Dat is Copied\n.Fti is Copied\n" + fatal;
@@ -151,8 +156,8 @@ TEST(MergeLimits, The65517thMixRecordEndsWith247) {
     for (const Limit& c : cases) expect_fatal_end(c, run_case(c), 247);
 }
 
-TEST(MergeLimits, Exactly65516MixRecordsAreMerged) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergeLimits, Exactly65516MixRecordsAreMerged) {
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = {one_area(1, mix_records(65516, 1))};
     put_packages(dir, in, {0});
     const RunResult run = dir.run_mgx({"MYBBS.*"});
@@ -164,7 +169,7 @@ TEST(MergeLimits, Exactly65516MixRecordsAreMerged) {
 }
 
 // One area's messages from all MIX records would pass 65535: nothing is packed.
-TEST(MergeLimits, MoreThan65535MessagesInAnAreaEndWith248) {
+TEST_F(MergeLimits, MoreThan65535MessagesInAnAreaEndWith248) {
     const std::string fatal = "MGX: Too Many Message in Area, Return Code = 248\n";
     const Bytes two_records = mix_records(2, 33000);
     const Limit cases[] = {
@@ -184,7 +189,7 @@ TEST(MergeLimits, MoreThan65535MessagesInAnAreaEndWith248) {
     for (const Limit& c : cases) expect_fatal_end(c, run_case(c), 248);
 }
 
-TEST(MergeLimits, Exactly65535MessagesInAnAreaAreMerged) {
+TEST_F(MergeLimits, Exactly65535MessagesInAnAreaAreMerged) {
     for (const char* mode : {"normal", "/A1"}) {
         testsupport::MgxTestDir dir;
         const Bytes mix = joined({mix_record({"1", 32768, 0, 0}), mix_record({"1", 32767, 0, 0})});

@@ -26,6 +26,11 @@ using testsupport::mix_record;
 using testsupport::Packet;
 using testsupport::RunResult;
 
+class MergeMalformed : public testsupport::MgxTest {
+protected:
+    void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
+};
+
 std::vector<FileSet> three_packages() {
     std::vector<FileSet> in;
     for (int i = 0; i < 3; ++i) {
@@ -39,7 +44,7 @@ std::vector<FileSet> three_packages() {
 // An INF shorter than its 1230-byte header fails the unpacking test: the package
 // is not counted, not appended and not removed under /F; one of exactly 1230 bytes
 // is a packet without areas.
-TEST(MergeMalformed, InfShorterThanItsHeaderSkipsThePackage) {
+TEST_F(MergeMalformed, InfShorterThanItsHeaderSkipsThePackage) {
     struct Case {
         std::size_t inf_length;
         bool skipped;
@@ -102,7 +107,7 @@ TEST(MergeMalformed, InfShorterThanItsHeaderSkipsThePackage) {
 // (its personal count cut to match) and never takes the next package's headers; one
 // that starts past the end is dropped with its counts. Texts past the end of the
 // DAT are not touched in a normal merge: the headers keep their offsets and lengths.
-TEST(MergeMalformed, MixRecordsPastTheFtiEndAreClipped) {
+TEST_F(MergeMalformed, MixRecordsPastTheFtiEndAreClipped) {
     Packet one;
     one.areas = {
         {.number = "7", .messages = {message_to("John Doe", "7a\n"), message_to("All", "7b\n")}},
@@ -123,7 +128,7 @@ TEST(MergeMalformed, MixRecordsPastTheFtiEndAreClipped) {
     Bytes& fti1 = in[0]["MYBBS.FTI"];
     testsupport::put_le32(fti1, 2 * 186 + 174, testsupport::get_le32(fti1, 2 * 186 + 174) + 50);
 
-    testsupport::MgxTestDir dir;
+    const testsupport::MgxTestDir& dir = dir_;
     put_packages(dir, in, {0, 0, 0});
     const RunResult run = dir.run_mgx({"MYBBS.*"});
     ASSERT_EQ(run.exit_status, 0) << run.output_text();

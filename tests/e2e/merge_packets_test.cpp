@@ -18,6 +18,7 @@
 namespace {
 
 using e2e::fti_at;
+using testsupport::lines_with;
 using e2e::inf_area_at;
 using e2e::inf_header_of;
 using e2e::joined;
@@ -31,6 +32,14 @@ using testsupport::FileSet;
 using testsupport::mix_record;
 using testsupport::Packet;
 using testsupport::RunResult;
+
+class MergePackets : public testsupport::MgxTest {
+protected:
+    void SetUp() override {
+        testsupport::require_archivers(
+            {ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha, ArchiveKind::rar});
+    }
+};
 
 // Package 1: three messages in area 5 and two in area 9, no XTI.
 // Package 2: four in area 9 and one in area 7, with an XTI holding marks.
@@ -68,8 +77,8 @@ std::vector<FileSet> example_packages() {
     return {testsupport::build_packet(one), testsupport::build_packet(two)};
 }
 
-TEST(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = example_packages();
     put_packages(dir, in, {0, 0});
     const RunResult run = dir.run_mgx({"MYBBS.*"}, e2e::on_terminal());
@@ -96,50 +105,26 @@ TEST(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
     EXPECT_EQ(run.files,
               (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.SU1", "MYBBS.SU2"}));
 
+    // The space asked for each package: nothing was appended before the first,
+    // and the bases the first package sets are both 0.
     auto request = [&](int n) {
-        return std::to_string(
-            16 * std::filesystem::file_size(dir.work() / ("MYBBS.SU" + std::to_string(n))));
+        return "FreeDisk = <n>, Request = " +
+               std::to_string(16 * std::filesystem::file_size(dir.work() /
+                                                              ("MYBBS.SU" + std::to_string(n))));
     };
-    auto package_lines = [&](int n, bool progress, bool xti_built) {
-        const std::string name = "MYBBS.SU" + std::to_string(n);
-        auto shown = [&](const char* figures) { return progress ? std::string(figures) : ""; };
-        return "\n=== Coping " + name + " ===\nFreeDisk = <n>, Request = " + request(n) +
-               "\nPakType = ZIP\nUnPak " + name + " with ZIP, return = 0\n" + shown("89%\r95%\r") +
-               ".Inf is Copied\n" + shown("0%\r") + ".Dat is Copied\n" +
-               shown("0%\r20%\r40%\r60%\r80%\r") + ".Fti is Copied\n" + shown("0%\r50%\r") +
-               ".Mix is Copied\n" + (xti_built ? ".Xti is not Found, Creat New One...\n" : "") +
-               shown("0%\r") + ".Xti is Copied\n";
-    };
-    const std::string end = "\n2 File(s) Process.\n";
-    std::string assembly;
-    for (const char* outer : {"  0%", " 33%", " 66%"}) {
-        for (const char* inner : {"  0%", " 25%", " 50%", " 75%"}) {
-            assembly += std::string(outer) + ", " + inner + "\r";
-        }
-    }
-    const std::string close =
-        "Message merged.\n\nPak with ZIP, return = 0\nMGX: MGX 1.20 End Normal, Return Code = 0\n";
-    EXPECT_EQ(normalised(e2e::terminal_text(run)),
-              std::string(e2e::k_console_start) + package_lines(1, true, true) +
-                  package_lines(2, true, false) + end + assembly + close);
-    EXPECT_EQ(normalised(run.log_text()),
-              "\nMGX 1.20 Start at <date>, <time>\nThe Command-line argmunts passed to MGX are:\n"
-              "Argv[0]: " +
-                  testsupport::mgx_binary() +
-                  "\nArgv[1]: MYBBS.*\n"
-                  "\nThe environment string(s) passed to MGX are:\nEnv[0]: PATH=/usr/bin:/bin\n"
-                  "Env[1]: HOME=" +
-                  dir.home().string() +
-                  "\n\nFree memory = <n>\n"
-                  "Flags: A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n" +
-                  package_lines(1, false, true) + package_lines(2, false, false) + end + close);
+    EXPECT_EQ(testsupport::lines_with(normalised(run.log_text()), "Request = "),
+              (std::vector<std::string>{request(1), request(2)}));
+    testsupport::expect_golden(testsupport::as_transcript(e2e::terminal_text(run), dir),
+                               "merge_two_packages.console.txt");
+    testsupport::expect_golden(testsupport::as_transcript(run.log_text(), dir),
+                               "merge_two_packages.log.txt");
 }
 
 // Three packages of three archive kinds: each package's text offsets grow by the
 // whole DATs before it (trailing bytes included), its header offsets by the whole
 // FTI records before it (a trailing partial record left out).
-TEST(MergePackets, ThirdPackageIsRebasedOverBothBeforeIt) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergePackets, ThirdPackageIsRebasedOverBothBeforeIt) {
+    const testsupport::MgxTestDir& dir = dir_;
     Packet one;
     one.areas = {{.number = "1",
                   .title = "One from one",
@@ -203,7 +188,7 @@ TEST(MergePackets, ThirdPackageIsRebasedOverBothBeforeIt) {
 
 // Which description an area keeps when two packages list it, by the stamps of
 // their INF files; the last package's header heads the INF whatever its stamp.
-TEST(MergePackets, NewerInfStampWinsAnAreasDescription) {
+TEST_F(MergePackets, NewerInfStampWinsAnAreasDescription) {
     struct Case {
         const char* name;
         ArchiveKind kind;
@@ -249,7 +234,7 @@ TEST(MergePackets, NewerInfStampWinsAnAreasDescription) {
 
 // MIX records that take no part in the merge: no messages, an area-number text
 // that no area holds (matched as text: 07 is not 7), and what a newer 07 changes.
-TEST(MergePackets, DroppedMixRecordsLeaveTheirHeadersOut) {
+TEST_F(MergePackets, DroppedMixRecordsLeaveTheirHeadersOut) {
     Packet one;
     one.areas = {{.number = "7",
                   .echotag = "SEVEN",
@@ -362,24 +347,11 @@ TEST(MergePackets, DroppedMixRecordsLeaveTheirHeadersOut) {
     }
 }
 
-// The log lines that hold `part`, in order.
-std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        if (e2e::contains(line, part)) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A missing XTI is built from to_name against the login and alias (any case, 36
 // characters), one of the wrong length is rebuilt, a matching one is carried as it
 // is, and one of odd length gives only its whole records.
-TEST(MergePackets, ReaderIndexBuiltRebuiltOrCarried) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergePackets, ReaderIndexBuiltRebuiltOrCarried) {
+    const testsupport::MgxTestDir& dir = dir_;
     Packet built;
     built.login = "John Smith";
     built.with_xti = false;
@@ -428,7 +400,7 @@ TEST(MergePackets, ReaderIndexBuiltRebuiltOrCarried) {
 
 // With /N every package's NewFiles.BW is appended in package order; a package
 // without one is skipped with a line, and no package with one leaves none.
-TEST(MergePackets, NewFilesConcatenatedWithN) {
+TEST_F(MergePackets, NewFilesConcatenatedWithN) {
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -476,7 +448,7 @@ TEST(MergePackets, NewFilesConcatenatedWithN) {
 }
 
 // /X: no XTI is read, built or written in either mode; the packages' own are ignored.
-TEST(MergePackets, NoReaderIndexAnywhereWithX) {
+TEST_F(MergePackets, NoReaderIndexAnywhereWithX) {
     const std::vector<std::string> cases[] = {{"/X", "MYBBS.*"}, {"/A2", "-x", "MYBBS.*"}};
     for (const std::vector<std::string>& arguments : cases) {
         testsupport::MgxTestDir dir;

@@ -28,6 +28,11 @@ using testsupport::mix_record;
 using testsupport::Packet;
 using testsupport::RunResult;
 
+class MergeSingleArea : public testsupport::MgxTest {
+protected:
+    void SetUp() override { testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::lha}); }
+};
+
 // One copied message: FTI record k of a package.
 struct Copied {
     const FileSet* packet;
@@ -81,8 +86,8 @@ std::vector<FileSet> two_packages() {
     return {testsupport::build_packet(one), testsupport::build_packet(two)};
 }
 
-TEST(MergeSingleArea, TwoPackagesGiveTheChosenAreaAlone) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergeSingleArea, TwoPackagesGiveTheChosenAreaAlone) {
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = two_packages();
     e2e::put_stamped_package(dir, ArchiveKind::lha, "MYBBS.SU1", in[0], 0);
     std::filesystem::last_write_time(dir.work() / "MYBBS.SU1", e2e::stamp_time(1000));
@@ -129,7 +134,7 @@ TEST(MergeSingleArea, TwoPackagesGiveTheChosenAreaAlone) {
 
 // The chosen area is matched as text written without leading zeros: a package that
 // writes 012 gives nothing to /A12 (nor to /A012), even when its 012 describes the area.
-TEST(MergeSingleArea, LeadingZeroAreaTextIsAnotherArea) {
+TEST_F(MergeSingleArea, LeadingZeroAreaTextIsAnotherArea) {
     Packet one;
     one.areas = {
         {.number = "12",
@@ -163,8 +168,8 @@ TEST(MergeSingleArea, LeadingZeroAreaTextIsAnotherArea) {
 
 // /A turns /F and /N off before the removal question: nothing is asked, no package
 // is deleted and no NewFiles.BW is copied.
-TEST(MergeSingleArea, FAndNAreTurnedOff) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergeSingleArea, FAndNAreTurnedOff) {
+    const testsupport::MgxTestDir& dir = dir_;
     std::vector<FileSet> in;
     for (int i = 0; i < 2; ++i) {
         Packet packet = e2e::small_packet("MYBBS", i);
@@ -191,8 +196,8 @@ TEST(MergeSingleArea, FAndNAreTurnedOff) {
 }
 
 // An area that no package holds: every area listed, an empty MIX, FTI, DAT and XTI.
-TEST(MergeSingleArea, AreaNoPackageHoldsLeavesEmptyFiles) {
-    testsupport::MgxTestDir dir;
+TEST_F(MergeSingleArea, AreaNoPackageHoldsLeavesEmptyFiles) {
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = two_packages();
     put_packages(dir, in, {0, 0});
     const RunResult run = dir.run_mgx({"/A77", "MYBBS.*"});
@@ -211,7 +216,7 @@ TEST(MergeSingleArea, AreaNoPackageHoldsLeavesEmptyFiles) {
 // Malformed packages in single-area mode: a MIX record reaching past its FTI keeps
 // only the messages wholly inside (counts cut to match), and a text reaching past
 // its DAT is made up with zero bytes so that later texts keep their offsets.
-TEST(MergeSingleArea, RecordsAndTextsPastTheirFilesEnd) {
+TEST_F(MergeSingleArea, RecordsAndTextsPastTheirFilesEnd) {
     Packet one;
     one.areas = {{.number = "7", .messages = {message_to("John Doe", "seven one\n")}},
                  {.number = "8", .messages = {message_to("All", "eight, last in its DAT\n")}}};
@@ -231,7 +236,7 @@ TEST(MergeSingleArea, RecordsAndTextsPastTheirFilesEnd) {
     const Bytes beyond = mix_record({"8", 1, 1, 5000});
     third["MYBBS.MIX"].insert(third["MYBBS.MIX"].end(), beyond.begin(), beyond.end());
 
-    testsupport::MgxTestDir dir;
+    const testsupport::MgxTestDir& dir = dir_;
     const std::vector<FileSet> in = {first, second, third};
     put_packages(dir, in, {0, 0, 0});
     const RunResult run = dir.run_mgx({"/A8", "MYBBS.*"});

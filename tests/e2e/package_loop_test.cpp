@@ -16,12 +16,17 @@ using e2e::normalised;
 using e2e::set_age;
 using e2e::small_packet;
 using testsupport::ArchiveKind;
-using testsupport::MgxTest;
 using testsupport::RunResult;
+
+class PackageLoop : public testsupport::MgxTest {
+protected:
+    void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
+};
 
 const std::vector<std::string> k_work_dirs = {"$$_D_$$.TMP/", "$$_S_$$.TMP/"};
 
-TEST_F(MgxTest, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRest) {
+TEST_F(PackageLoop, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRest) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::arj, ArchiveKind::lha, ArchiveKind::rar);
     using testsupport::build_packet;
     dir_.put_package(ArchiveKind::zip, "MYBBS.SU1", build_packet(small_packet("MYBBS", 1)));
     dir_.put_package(ArchiveKind::arj, "MYBBS.MO2", build_packet(small_packet("MYBBS", 2)));
@@ -39,27 +44,10 @@ TEST_F(MgxTest, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRest) {
 
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 0);
-    const std::string log = e2e::without_requests(normalised(run.log_text()));
-    const std::string appended =
-        ".Inf is Copied\n.Dat is Copied\n.Fti is Copied\n.Mix is Copied\n"
-        ".Xti is Copied\n";
-    auto accepted = [&](const char* name, const char* kind) {
-        return std::string("\n=== Coping ") + name + " ===\nFreeDisk = <n>, Request = <r>\nPakType = " +
-               kind + "\nUnPak " + name + " with " + kind + ", return = 0\n" + appended;
-    };
-    const std::string expected =
-        accepted("MYBBS.SU1", "ZIP") + accepted("MYBBS.MO2", "ARJ") +
-        "\n=== Coping MYBBS.TXT ===\nFreeDisk = <n>, Request = <r>\nPakType = ???\n" +
-        accepted("MYBBS.TU3", "LZH") +
-        "\n=== Coping MYBBS.WE4 ===\nFreeDisk = <n>, Request = <r>\nPakType = ZIP\n"
-        "UnPak MYBBS.WE4 with ZIP, return = 0\n" +
-        accepted("MYBBS.TH5", "RAR") +
-        "\n4 File(s) Process.\nMessage merged.\n"
-        "RAR Packer not Found, So ZIP is used.\n\nPak with ZIP, return = 0\n"
-        "MGX: MGX 1.20 End Normal, Return Code = 0\n";
-    EXPECT_TRUE(contains(log, "Flags: A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n" +
-                                  expected))
-        << log;
+    // Each file in age order: the ZIP, ARJ, LHA and RAR packages merged; the text
+    // file unknown; the ZIP without a DAT no packet; RAR packed as ZIP.
+    testsupport::expect_golden(testsupport::as_transcript(run.log_text(), dir_),
+                               "package_loop_mixed.log.txt");
     // The first request counts only the package: nothing was appended before it.
     const std::uintmax_t first_length = std::filesystem::file_size(dir_.work() / "MYBBS.SU1");
     EXPECT_TRUE(contains(run.log_text(), "Request = " + std::to_string(16 * first_length) + "\n"));
@@ -72,7 +60,7 @@ TEST_F(MgxTest, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRest) {
                                                 "MYBBS.XTI"}));
 }
 
-TEST_F(MgxTest, NoMatchingFileMergesNothingAndEndsNormally) {
+TEST_F(PackageLoop, NoMatchingFileMergesNothingAndEndsNormally) {
     dir_.put_file("OTHER.ZIP", testsupport::to_bytes("x"));
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 0);
@@ -82,7 +70,7 @@ TEST_F(MgxTest, NoMatchingFileMergesNothingAndEndsNormally) {
     EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "OTHER.ZIP"}));
 }
 
-TEST_F(MgxTest, OnlyRejectedFilesAreEachOfferedAndNothingIsPacked) {
+TEST_F(PackageLoop, OnlyRejectedFilesAreEachOfferedAndNothingIsPacked) {
     dir_.put_file("MYBBS.TXT", testsupport::to_bytes("text"));
     dir_.put_file("MYBBS.BIN", testsupport::to_bytes("xy"));
     set_age(dir_.work() / "MYBBS.TXT", 0);
@@ -96,7 +84,7 @@ TEST_F(MgxTest, OnlyRejectedFilesAreEachOfferedAndNothingIsPacked) {
     EXPECT_FALSE(holds(run.files, "MYBBS.000"));
 }
 
-TEST_F(MgxTest, PackagesAreFoundIgnoringCaseAndPacketFilesInsideToo) {
+TEST_F(PackageLoop, PackagesAreFoundIgnoringCaseAndPacketFilesInsideToo) {
     testsupport::FileSet lower;
     for (const auto& [name, bytes] : testsupport::build_packet(small_packet("MYBBS"))) {
         std::string low = name;
@@ -114,7 +102,8 @@ TEST_F(MgxTest, PackagesAreFoundIgnoringCaseAndPacketFilesInsideToo) {
                                         "MyBbs.XTI"}));
 }
 
-TEST_F(MgxTest, ShellExpandedSpecificationsAreSearchedAsOneInAgeOrder) {
+TEST_F(PackageLoop, ShellExpandedSpecificationsAreSearchedAsOneInAgeOrder) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::arj);
     std::filesystem::create_directory(dir_.work() / "in");
     dir_.put_package(ArchiveKind::zip, "in/MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
     dir_.put_package(ArchiveKind::arj, "in/MYBBS.MO2", testsupport::build_packet(small_packet("MYBBS", 2)));
@@ -130,7 +119,7 @@ TEST_F(MgxTest, ShellExpandedSpecificationsAreSearchedAsOneInAgeOrder) {
     EXPECT_TRUE(holds(run.files, "MYBBS.000"));
 }
 
-TEST_F(MgxTest, VeryLongNameGivesAnEightCharacterPacketId) {
+TEST_F(PackageLoop, VeryLongNameGivesAnEightCharacterPacketId) {
     dir_.put_package(ArchiveKind::zip, "VERYLONGNAME.ZIP",
                      testsupport::build_packet(small_packet("VERYLONG")));
     const RunResult run = dir_.run_mgx({"VERYLONGNAME.*"});
@@ -139,17 +128,19 @@ TEST_F(MgxTest, VeryLongNameGivesAnEightCharacterPacketId) {
     EXPECT_TRUE(holds(run.files, "VERYLONG.000"));
 }
 
-// Unpacking that takes a second, so that a key typed meanwhile is surely
-// waiting when the package is done.
+// Unpacking of the first package that takes a second, so that a key typed
+// meanwhile is surely waiting when the package is done; the others unpack at once.
 testsupport::RunOptions slow_unpacking(const testsupport::MgxTestDir& dir) {
-    dir.make_fake_program("PKUNZIP.EXE", "sleep 1; exec unzip -qq -o \"$2\" -d \"$3\"");
+    dir.make_fake_program("PKUNZIP.EXE",
+                          "[ -e ../slow.done ] || { touch ../slow.done; sleep 1; }\n"
+                          "exec unzip -qq -o \"$2\" -d \"$3\"");
     dir.make_fake_program("PKZIP.EXE", "exec zip -q -j \"$3\" '$$_D_$$.TMP'/*");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();
     return options;
 }
 
-TEST_F(MgxTest, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
+TEST_F(PackageLoop, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "MYBBS.SU" + std::to_string(i);
         dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));
@@ -171,7 +162,7 @@ TEST_F(MgxTest, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
     EXPECT_TRUE(holds(run.files, "MYBBS.000"));
 }
 
-TEST_F(MgxTest, StopQuestionAnsweredNoGoesOn) {
+TEST_F(PackageLoop, StopQuestionAnsweredNoGoesOn) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "MYBBS.SU" + std::to_string(i);
         dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));

@@ -17,8 +17,14 @@ using e2e::holds;
 using e2e::set_age;
 using e2e::small_packet;
 using testsupport::ArchiveKind;
-using testsupport::MgxTest;
 using testsupport::RunResult;
+
+class Packers : public testsupport::MgxTest {
+protected:
+    void SetUp() override {
+        testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha});
+    }
+};
 
 std::vector<std::string> upper(std::vector<std::string> names) {
     for (std::string& name : names) {
@@ -31,7 +37,8 @@ std::vector<std::string> upper(std::vector<std::string> names) {
 const std::vector<std::string> k_merged_files = {"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF",
                                                  "MYBBS.MIX", "MYBBS.XTI"};
 
-TEST_F(MgxTest, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
+TEST_F(Packers, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::rar);
     struct Case {
         ArchiveKind last;
         std::vector<std::string> switches;
@@ -74,7 +81,7 @@ TEST_F(MgxTest, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
     }
 }
 
-TEST_F(MgxTest, OlderMergedPackageIsReplacedEvenWhenReadOnlyAndCanBeAnInput) {
+TEST_F(Packers, OlderMergedPackageIsReplacedEvenWhenReadOnlyAndCanBeAnInput) {
     dir_.put_package(ArchiveKind::zip, "MYBBS.000", testsupport::build_packet(small_packet("MYBBS", 1)));
     set_age(dir_.work() / "MYBBS.000", 0);
     ::chmod((dir_.work() / "MYBBS.000").c_str(), 0444);
@@ -93,7 +100,7 @@ TEST_F(MgxTest, OlderMergedPackageIsReplacedEvenWhenReadOnlyAndCanBeAnInput) {
     EXPECT_FALSE(holds(run.files, "$$_P_$$.TMP"));
 }
 
-TEST_F(MgxTest, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
+TEST_F(Packers, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
     struct Case {
         const char* name;
         const char* body;
@@ -136,7 +143,7 @@ TEST_F(MgxTest, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
     }
 }
 
-TEST_F(MgxTest, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
+TEST_F(Packers, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
     // Each fake records its arguments, then does the job with the real archiver.
     dir_.make_fake_program("PKUNZIP.EXE",
@@ -156,7 +163,7 @@ TEST_F(MgxTest, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
               k_merged_files);
 }
 
-TEST_F(MgxTest, MissingUnpackerSkipsThePackageWithItsLine) {
+TEST_F(Packers, MissingUnpackerSkipsThePackageWithItsLine) {
     dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ", testsupport::build_packet(small_packet("MYBBS")));
     dir_.make_fake_program("unzip", "exit 0");
     dir_.make_fake_program("zip", "exit 0");
@@ -171,7 +178,7 @@ TEST_F(MgxTest, MissingUnpackerSkipsThePackageWithItsLine) {
                          "Return Code = 250\n"));
 }
 
-TEST_F(MgxTest, ZipNeedsBothItsPackerAndItsUnpacker) {
+TEST_F(Packers, ZipNeedsBothItsPackerAndItsUnpacker) {
     dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
     dir_.make_fake_program("unzip", "exec /usr/bin/unzip \"$@\"");
     testsupport::RunOptions options;
@@ -181,7 +188,7 @@ TEST_F(MgxTest, ZipNeedsBothItsPackerAndItsUnpacker) {
                          "ZIP Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n"));
 }
 
-TEST_F(MgxTest, UnpackerPastItsTimeLimitIsKilledAndThePackageSkipped) {
+TEST_F(Packers, UnpackerPastItsTimeLimitIsKilledAndThePackageSkipped) {
     dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ", testsupport::build_packet(small_packet("MYBBS")));
     // Leaves a complete packet behind, then hangs: the packet must not be taken.
     dir_.make_fake_program("ARJ.EXE", "unzip -qq -o ../never.zip -d \"$3\" 2>/dev/null; "

@@ -2,25 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "packet_builder.h"
+#include "merge/area_list.h"
+#include "merge/reader_index.h"
+#include "package_loop.h"
 #include "run/run_state.h"
+#include "support/packet_records.h"
+#include "support/packet_steps.h"
 
-namespace mgx_test {
 namespace {
 
-class AppendTest : public MergeTest {};
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::header_record;
+using testsupport::joined;
+using testsupport::mix_record;
+using testsupport::RawPacket;
+using testsupport::read_file;
+
+class AppendTest : public testsupport::PacketSteps {};
 
 Bytes areas_inf(const std::vector<std::string>& numbers, const std::string& login = "John Smith",
                 const std::string& alias = "") {
-    Bytes inf = inf_header(login, alias, 0x11);
-    for (const std::string& number : numbers) {
-        const Bytes record = inf_area(number, "area " + number);
-        inf.insert(inf.end(), record.begin(), record.end());
-    }
-    return inf;
+    return testsupport::inf_with_areas({.login = login, .alias = alias}, numbers);
 }
 
 Bytes text_of(std::size_t length, char first) {
@@ -31,115 +38,104 @@ Bytes text_of(std::size_t length, char first) {
 }
 
 TEST_F(AppendTest, RebasesTextAndHeaderOffsetsForLaterPackages) {
-    Package first;
-    first.inf = areas_inf({"5", "9"});
-    first.dat = text_of(100, 'a');
-    first.fti = cat({fti_record("All", 0, 40, 1), fti_record("All", 40, 60, 2)});
-    first.mix = mix_record("5", 2, 0, 0);
-    Package second;
-    second.inf = areas_inf({"5"});
-    second.dat = text_of(50, 'A');
+    RawPacket first{
+        .inf = areas_inf({"5", "9"}),
+        .mix = mix_record({"5", 2, 0, 0}),
+        .fti = joined({header_record("All", 0, 40, 1), header_record("All", 40, 60, 2)}),
+        .dat = text_of(100, 'a')};
     // Three records and a 10-byte tail that is dropped.
-    second.fti = cat({fti_record("All", 0, 10, 3), fti_record("All", 10, 20, 4),
-                      fti_record("All", 30, 20, 5), Bytes(10, 0xEE)});
-    second.mix = mix_record("5", 3, 1, 0);
-    Package third;
-    third.inf = areas_inf({"9"});
-    third.dat = text_of(30, '0');
-    third.fti = fti_record("All", 0, 30, 6);
-    third.mix = mix_record("9", 1, 0, 0);
+    RawPacket second{.inf = areas_inf({"5"}),
+                     .mix = mix_record({"5", 3, 1, 0}),
+                     .fti = joined({header_record("All", 0, 10, 3), header_record("All", 10, 20, 4),
+                                    header_record("All", 30, 20, 5), Bytes(10, 0xEE)}),
+                     .dat = text_of(50, 'A')};
+    RawPacket third{.inf = areas_inf({"9"}),
+                    .mix = mix_record({"9", 1, 0, 0}),
+                    .fti = header_record("All", 0, 30, 6),
+                    .dat = text_of(30, '0')};
 
-    merge_package(first);
+    merge(first.files());
     EXPECT_EQ(run::g_run.dat_base, 0u);
     EXPECT_EQ(run::g_run.fti_base, 0u);
-    merge_package(second);
+    merge(second.files());
     EXPECT_EQ(run::g_run.dat_base, 100u);
     EXPECT_EQ(run::g_run.fti_base, 372u);
-    merge_package(third);
+    merge(third.files());
     EXPECT_EQ(run::g_run.dat_base, 150u);
     EXPECT_EQ(run::g_run.fti_base, 930u);
 
-    EXPECT_EQ(read_bytes(dest("DAT")), cat({first.dat, second.dat, third.dat}));
-    EXPECT_EQ(read_bytes(intermediate("FTI")),
-              cat({fti_record("All", 0, 40, 1), fti_record("All", 40, 60, 2),
-                   fti_record("All", 100, 10, 3), fti_record("All", 110, 20, 4),
-                   fti_record("All", 130, 20, 5), fti_record("All", 150, 30, 6)}));
-    EXPECT_EQ(
-        read_bytes(intermediate("MIX")),
-        cat({mix_record("5", 2, 0, 0), mix_record("5", 3, 1, 372), mix_record("9", 1, 0, 930)}));
-    EXPECT_EQ(run::g_run.area_index_table.size(), 3);
-    EXPECT_EQ(std::vector<std::uint16_t>(run::g_run.area_index_table.begin(),
-                                         run::g_run.area_index_table.begin() + 3),
-              (std::vector<std::uint16_t>{0, 0, 1}));
+    EXPECT_EQ(read_file(dest("DAT")), joined({first.dat, second.dat, third.dat}));
+    EXPECT_EQ(read_file(intermediate("FTI")),
+              joined({header_record("All", 0, 40, 1), header_record("All", 40, 60, 2),
+                      header_record("All", 100, 10, 3), header_record("All", 110, 20, 4),
+                      header_record("All", 130, 20, 5), header_record("All", 150, 30, 6)}));
+    EXPECT_EQ(read_file(intermediate("MIX")),
+              joined({mix_record({"5", 2, 0, 0}), mix_record({"5", 3, 1, 372}),
+                      mix_record({"9", 1, 0, 930})}));
+    EXPECT_EQ(run::g_run.area_index_table, (std::vector<std::uint16_t>{0, 0, 1}));
 }
 
 TEST_F(AppendTest, ProgressPerDatChunkAndPerFtiRecord) {
-    Package package;
-    package.inf = areas_inf({});
-    package.dat = text_of(2 * 32768 + 100, 'a');
-    package.fti = cat({fti_record("All", 0, 1, 1), fti_record("All", 1, 1, 2),
-                       fti_record("All", 2, 1, 3), Bytes(10, 0)});
-    unpack(package);
-    merge::merge_package_areas(unpacked_files());
-    run::g_run.console_last_output.clear();
-    ::testing::internal::CaptureStdout();
-    run::g_run.dat_base = merge::append_package_dat(unpacked_files());
-    run::g_run.fti_base = merge::append_package_fti(unpacked_files(), run::g_run.dat_base);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "0%\r50%\r100%\r.Dat is Copied\n0%\r33%\r66%\r99%\r.Fti is Copied\n");
-    EXPECT_EQ(read_bytes(dest("DAT")), package.dat);
-    EXPECT_EQ(read_bytes(intermediate("FTI")).size(), 3u * 186u);
+    const RawPacket package{
+        .inf = areas_inf({}),
+        .fti = joined({header_record("All", 0, 1, 1), header_record("All", 1, 1, 2),
+                       header_record("All", 2, 1, 3), Bytes(10, 0)}),
+        .dat = text_of(2 * 32768 + 100, 'a')};
+    const packages::UnpackedPackage unpacked = unpack(package.files());
+    merge::merge_package_areas(unpacked.files);
+    const std::string console = testsupport::console_of([&] {
+        run::g_run.dat_base = merge::append_package_dat(unpacked.files);
+        run::g_run.fti_base = merge::append_package_fti(unpacked.files, run::g_run.dat_base);
+    });
+    EXPECT_EQ(console, "0%\r50%\r100%\r.Dat is Copied\n0%\r33%\r66%\r99%\r.Fti is Copied\n");
+    EXPECT_EQ(read_file(dest("DAT")), package.dat);
+    EXPECT_EQ(read_file(intermediate("FTI")).size(), 3u * 186u);
 }
 
 TEST_F(AppendTest, DropsMixRecordsWithoutMessagesOrWithoutAnArea) {
-    Package package;
-    package.inf = areas_inf({"7", "9"});
-    package.dat = text_of(10, 'a');
-    package.fti = cat({fti_record("All", 0, 5, 1), fti_record("All", 5, 5, 2)});
-    package.mix = cat({mix_record("9", 0, 0, 0),    // no messages
-                       mix_record("8", 1, 0, 0),    // no such area
-                       mix_record("07", 1, 0, 0),   // same key as 7, other text
-                       mix_record("7", 1, 1, 186),  // kept
-                       Bytes(5, '7')});             // partial record
-    merge_package(package);
-    EXPECT_EQ(read_bytes(intermediate("MIX")), mix_record("7", 1, 1, 186));
-    EXPECT_EQ(run::g_run.area_index_table.size(), 1);
-    EXPECT_EQ(run::g_run.area_index_table[0], 0);
+    const RawPacket package{
+        .inf = areas_inf({"7", "9"}),
+        .mix = joined({mix_record({"9", 0, 0, 0}),    // no messages
+                       mix_record({"8", 1, 0, 0}),    // no such area
+                       mix_record({"07", 1, 0, 0}),   // same key as 7, other text
+                       mix_record({"7", 1, 1, 186}),  // kept
+                       Bytes(5, '7')}),               // partial record
+        .fti = joined({header_record("All", 0, 5, 1), header_record("All", 5, 5, 2)}),
+        .dat = text_of(10, 'a')};
+    merge(package.files());
+    EXPECT_EQ(read_file(intermediate("MIX")), mix_record({"7", 1, 1, 186}));
+    EXPECT_EQ(run::g_run.area_index_table, (std::vector<std::uint16_t>{0}));
 }
 
 TEST_F(AppendTest, MixRecordFollowsTheNewerSpellingOfItsArea) {
-    Package older;
-    older.inf = areas_inf({"7"});
-    older.inf_time -= std::chrono::hours(24);
-    merge_package(older);
-    Package newer;
-    newer.inf = areas_inf({"07"});
-    newer.dat = text_of(2, 'a');
-    newer.fti = fti_record("All", 0, 2, 1);
-    newer.mix = cat({mix_record("7", 1, 0, 0), mix_record("07", 1, 0, 0)});
-    merge_package(newer);
-    EXPECT_EQ(read_bytes(intermediate("MIX")), mix_record("07", 1, 0, 0));
+    merge(RawPacket{.inf = areas_inf({"7"})}.files(), testsupport::stamp_time(-86400));
+    const RawPacket newer{.inf = areas_inf({"07"}),
+                          .mix = joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 0, 0})}),
+                          .fti = header_record("All", 0, 2, 1),
+                          .dat = text_of(2, 'a')};
+    merge(newer.files());
+    EXPECT_EQ(read_file(intermediate("MIX")), mix_record({"07", 1, 0, 0}));
 }
 
 TEST_F(AppendTest, MixRecordIsCutToTheMessagesInsideItsPackageFti) {
-    Package package;
-    package.inf = areas_inf({"5", "7", "9"});
-    package.dat = text_of(3, 'a');
     // Three whole records and a partial one that never reaches $$_T_$$.FTI.
-    package.fti = cat({fti_record("All", 0, 1, 1), fti_record("All", 1, 1, 2),
-                       fti_record("All", 2, 1, 3), Bytes(100, 0)});
-    package.mix = cat({
-        mix_record("5", 5, 4, 186),  // 2 fit: counts 2 and 2
-        mix_record("7", 4, 1, 186),  // 2 fit: counts 2 and 1
-        mix_record("9", 1, 1, 558),  // starts at the end: dropped
-        mix_record("9", 2, 2, 10),   // unaligned, both fit
-        mix_record("5", 1, 0, 400),  // would reach into the partial record: dropped
-    });
-    merge_package(package);
-    EXPECT_EQ(
-        read_bytes(intermediate("MIX")),
-        cat({mix_record("5", 2, 2, 186), mix_record("7", 2, 1, 186), mix_record("9", 2, 2, 10)}));
-    EXPECT_EQ(run::g_run.area_index_table.size(), 3);
+    const RawPacket package{
+        .inf = areas_inf({"5", "7", "9"}),
+        .mix = joined({
+            mix_record({"5", 5, 4, 186}),  // 2 fit: counts 2 and 2
+            mix_record({"7", 4, 1, 186}),  // 2 fit: counts 2 and 1
+            mix_record({"9", 1, 1, 558}),  // starts at the end: dropped
+            mix_record({"9", 2, 2, 10}),   // unaligned, both fit
+            mix_record({"5", 1, 0, 400}),  // would reach into the partial record: dropped
+        }),
+        .fti = joined({header_record("All", 0, 1, 1), header_record("All", 1, 1, 2),
+                       header_record("All", 2, 1, 3), Bytes(100, 0)}),
+        .dat = text_of(3, 'a')};
+    merge(package.files());
+    EXPECT_EQ(read_file(intermediate("MIX")),
+              joined({mix_record({"5", 2, 2, 186}), mix_record({"7", 2, 1, 186}),
+                      mix_record({"9", 2, 2, 10})}));
+    EXPECT_EQ(run::g_run.area_index_table.size(), 3u);
 }
 
 TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
@@ -165,30 +161,29 @@ TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
         {"J\xe9r\xf4me", "", "J\xc9R\xd4ME", 0x00},  // only a to z fold
     };
     for (const Case& c : cases) {
-        Package package;
-        package.inf = areas_inf({}, c.login, c.alias);
-        package.fti = fti_record(c.to_name, 0, 0, 1);
-        unpack(package);
-        merge::merge_package_areas(unpacked_files());
-        merge::ensure_package_xti(unpacked_files());
-        EXPECT_EQ(read_bytes(source("XTI")), (Bytes{c.flags, 0})) << c.login << "/" << c.to_name;
+        const RawPacket package{.inf = areas_inf({}, c.login, c.alias),
+                                .fti = header_record(c.to_name, 0, 0, 1)};
+        const packages::UnpackedPackage unpacked = unpack(package.files());
+        merge::merge_package_areas(unpacked.files);
+        merge::ensure_package_xti(unpacked.files);
+        EXPECT_EQ(read_file(source("XTI")), (Bytes{c.flags, 0})) << c.login << "/" << c.to_name;
     }
 }
 
 TEST_F(AppendTest, ValidXtiIsCarriedInvalidOneRebuilt) {
-    Package carried;
-    carried.inf = areas_inf({}, "John Smith");
-    carried.fti = cat({fti_record("All", 0, 0, 1), fti_record("John Smith", 0, 0, 2)});
-    carried.xti = Bytes{0x04, 0x08, 0x01, 0xFF};  // not what a rebuild would give
-    merge_package(carried);
-    Package rebuilt = carried;
+    RawPacket carried{
+        .inf = areas_inf({}, "John Smith"),
+        .fti = joined({header_record("All", 0, 0, 1), header_record("John Smith", 0, 0, 2)}),
+        .xti = Bytes{0x04, 0x08, 0x01, 0xFF}};  // not what a rebuild would give
+    merge(carried.files());
+    RawPacket rebuilt = carried;
     rebuilt.xti = Bytes{0x04, 0x08, 0x01, 0xFF, 0x00, 0x00};  // three records for two headers
-    merge_package(rebuilt);
-    Package missing = carried;
+    merge(rebuilt.files());
+    RawPacket missing = carried;
     missing.xti.reset();
-    merge_package(missing);
+    merge(missing.files());
 
-    EXPECT_EQ(read_bytes(intermediate("XTI")),
+    EXPECT_EQ(read_file(intermediate("XTI")),
               (Bytes{0x04, 0x08, 0x01, 0xFF, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00}));
     const std::string log = log_text();
     EXPECT_NE(log.find(".Mix is Copied\n.Xti is Copied\n"), std::string::npos);
@@ -199,32 +194,30 @@ TEST_F(AppendTest, ValidXtiIsCarriedInvalidOneRebuilt) {
 }
 
 TEST_F(AppendTest, OddLengthXtiAppendsOnlyWholeRecords) {
-    Package first;
-    first.inf = areas_inf({});
-    first.fti = fti_record("All", 0, 0, 1);
-    first.xti = Bytes{0x04, 0x08, 0xEE};  // one record and a stray byte
-    merge_package(first);
-    Package second = first;
+    RawPacket first{.inf = areas_inf({}),
+                    .fti = header_record("All", 0, 0, 1),
+                    .xti = Bytes{0x04, 0x08, 0xEE}};  // one record and a stray byte
+    merge(first.files());
+    RawPacket second = first;
     second.xti = Bytes{0x00, 0x08};
-    merge_package(second);
-    EXPECT_EQ(read_bytes(intermediate("XTI")), (Bytes{0x04, 0x08, 0x00, 0x08}));
+    merge(second.files());
+    EXPECT_EQ(read_file(intermediate("XTI")), (Bytes{0x04, 0x08, 0x00, 0x08}));
     EXPECT_EQ(log_text().find("Creat New One"), std::string::npos);
 }
 
 TEST_F(AppendTest, LinksInTheSourceDirectoryAreNeitherReadNorFollowed) {
     run::g_run.switches.N = 1;
-    write_bytes("outside.xti", Bytes{0x04, 0x08});
-    write_bytes("outside.bw", Bytes{'X'});
-    Package package;
-    package.inf = areas_inf({}, "Me");
-    package.fti = fti_record("Me", 0, 0, 1);
-    unpack(package);
+    dir_.write("outside.xti", Bytes{0x04, 0x08});
+    dir_.write("outside.bw", Bytes{'X'});
+    const RawPacket package{.inf = areas_inf({}, "Me"), .fti = header_record("Me", 0, 0, 1)};
+    const packages::UnpackedPackage unpacked = unpack(package.files());
+    // Links are no packet files: the package's names stay those MGX would create.
     fs::create_symlink(fs::absolute("outside.xti"), source("XTI"));
-    fs::create_symlink(fs::absolute("outside.bw"), k_source / "NewFiles.BW");
-    merge_unpacked();
-    EXPECT_EQ(read_bytes(intermediate("XTI")), (Bytes{0x04, 0x00}));
-    EXPECT_EQ(read_bytes("outside.xti"), (Bytes{0x04, 0x08}));
-    EXPECT_FALSE(fs::exists(k_dest / "NewFiles.BW"));
+    fs::create_symlink(fs::absolute("outside.bw"), fs::path(run::k_source_dir) / "NewFiles.BW");
+    mgx::merge_package(unpacked);
+    EXPECT_EQ(read_file(intermediate("XTI")), (Bytes{0x04, 0x00}));
+    EXPECT_EQ(read_file("outside.xti"), (Bytes{0x04, 0x08}));
+    EXPECT_FALSE(fs::exists(fs::path(run::k_dest_dir) / "NewFiles.BW"));
     const std::string log = log_text();
     EXPECT_NE(log.find(".Xti is not Found, Creat New One...\n"), std::string::npos);
     EXPECT_NE(log.find("NewFiles.BW does not exist, skip\n"), std::string::npos);
@@ -232,19 +225,17 @@ TEST_F(AppendTest, LinksInTheSourceDirectoryAreNeitherReadNorFollowed) {
 
 TEST_F(AppendTest, NewFilesAreConcatenatedInPackageOrder) {
     run::g_run.switches.N = 1;
-    Package with;
-    with.inf = areas_inf({});
-    with.new_files = Bytes{'A', 'A', '\n'};
-    merge_package(with);
-    Package without = with;
+    RawPacket with{.inf = areas_inf({}), .new_files = Bytes{'A', 'A', '\n'}};
+    merge(with.files());
+    RawPacket without = with;
     without.new_files.reset();
-    merge_package(without);
-    Package lower = without;
-    unpack(lower);
-    write_bytes(k_source / "newfiles.bw", Bytes{'B', '\n'});  // found ignoring case
-    merge_unpacked();
+    merge(without.files());
+    testsupport::FileSet lower = without.files();
+    lower["newfiles.bw"] = Bytes{'B', '\n'};  // found ignoring case
+    merge(lower);
 
-    EXPECT_EQ(read_bytes(k_dest / "NewFiles.BW"), (Bytes{'A', 'A', '\n', 'B', '\n'}));
+    EXPECT_EQ(read_file(fs::path(run::k_dest_dir) / "NewFiles.BW"),
+              (Bytes{'A', 'A', '\n', 'B', '\n'}));
     const std::string log = log_text();
     const auto copied = log.find("NewFiles is Copied\n");
     const auto skipped = log.find("NewFiles.BW does not exist, skip\n");
@@ -256,11 +247,10 @@ TEST_F(AppendTest, NewFilesAreConcatenatedInPackageOrder) {
 
 TEST_F(AppendTest, NoNewFilesInAnyPackageCreatesNone) {
     run::g_run.switches.N = 1;
-    Package package;
-    package.inf = areas_inf({});
-    merge_package(package);
-    merge_package(package);
-    EXPECT_FALSE(fs::exists(k_dest / "NewFiles.BW"));
+    const RawPacket package{.inf = areas_inf({})};
+    merge(package.files());
+    merge(package.files());
+    EXPECT_FALSE(fs::exists(fs::path(run::k_dest_dir) / "NewFiles.BW"));
     EXPECT_EQ(log_text(),
               ".Inf is Copied\n.Dat is Copied\n.Fti is Copied\n.Mix is Copied\n"
               ".Xti is not Found, Creat New One...\n.Xti is Copied\n"
@@ -271,4 +261,3 @@ TEST_F(AppendTest, NoNewFilesInAnyPackageCreatesNone) {
 }
 
 }  // namespace
-}  // namespace mgx_test

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "packages/packers.h"
+#include "run/run_state.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -71,25 +73,14 @@ TEST(PackerAvailable, KindZeroAlwaysAndOthersByPath) {
     setenv("PATH", saved.c_str(), 1);
 }
 
-}  // namespace
+class SpaceRequest : public testsupport::InTestDir {};
 
-#include <fstream>
-#include <sstream>
-
-#include "../run/scratch_dir.h"
-#include "run/run_state.h"
-
-namespace {
-
-TEST_F(ScratchDir, SpaceRequestIsComputedInSixtyFourBits) {
+TEST_F(SpaceRequest, IsComputedInSixtyFourBits) {
     // Bases near the 32-bit limit would wrap the old request to a small figure.
     run::g_run.dat_base = 0xFFFFFFFFu;
     run::g_run.fti_base = 0xFFFFFFFFu;
     const bool too_large = packages::package_too_large(std::uint64_t{1} << 30);
-    std::ifstream in("MGX.LOG");
-    std::stringstream log;
-    log << in.rdbuf();
-    const std::string text = log.str();
+    const std::string text = dir_.read_text("MGX.LOG");
     ASSERT_EQ(text.rfind("FreeDisk = ", 0), 0u) << text;
     const std::size_t end = text.find(", Request = 34359738364\n");
     ASSERT_NE(end, std::string::npos) << text;

@@ -1,109 +1,98 @@
+// Duplicate marking and sorting by date on a finished merged packet, laid in
+// the destination work directory as the final assembly leaves it.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "post/dup_check.h"
 #include "post/sort_by_date.h"
+#include "run/paths.h"
 #include "run/run_state.h"
+#include "support/checksums.h"
+#include "support/packet_builder.h"
+#include "support/packet_records.h"
+#include "support/packet_steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testsupport::Bytes;
+using testsupport::read_file;
 
-constexpr const char* k_mix = "$$_D_$$.TMP/MYBBS.MIX";
-constexpr const char* k_fti = "$$_D_$$.TMP/MYBBS.FTI";
-constexpr const char* k_dat = "$$_D_$$.TMP/MYBBS.DAT";
-constexpr const char* k_xti = "$$_D_$$.TMP/MYBBS.XTI";
-
+// A message of the finished packet: its area, its DAT bytes exactly, its date
+// and reader record, and the header's text length when it is not that of the text.
 struct Message {
     std::string area;
     std::string text;
     std::string date = "01 Jan 97  00:00:00";
     std::uint8_t flags = 0;
     std::uint8_t marks = 0;
-    // The header's text length when it is not that of the text.
     std::int64_t length_field = -1;
 };
 
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void write_bytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A finished packet as the final assembly leaves it, built by hand: each
-// header carries bytes peculiar to its message in every field, so a header
-// that moves or changes shows.
+// The finished packet's files and each message's header in order. Every
+// header differs from the others in its carried fields, so a header that moves
+// or changes shows. One header and reader record lie ahead of every area,
+// belonging to none, and one byte ahead of every text, so that no area and no
+// text begins at offset 0.
 struct Packet {
     Bytes mix, fti, dat, xti;
     std::vector<Bytes> headers;
 };
 
 Packet build_packet(const std::vector<Message>& messages) {
-    Packet p;
-    p.dat.push_back('#');  // no text starts at 0
+    testsupport::Packet description;
     for (std::size_t k = 0; k < messages.size(); ++k) {
         const Message& m = messages[k];
-        Bytes h(186);
-        for (std::size_t j = 0; j < h.size(); ++j)
-            h[j] = static_cast<std::uint8_t>(k * 37 + j * 3 + 1);
-        for (std::size_t j = 0; j < 20; ++j)
-            h[144 + j] = j < m.date.size() ? static_cast<std::uint8_t>(m.date[j]) : 0;
-        put32(h, 170, static_cast<std::uint32_t>(p.dat.size()));
-        put32(h, 174,
-              static_cast<std::uint32_t>(
-                  m.length_field >= 0 ? static_cast<std::size_t>(m.length_field) : m.text.size()));
-        p.dat.insert(p.dat.end(), m.text.begin(), m.text.end());
-        if (k == 0 || messages[k - 1].area != m.area) {
-            Bytes r(14);
-            for (std::size_t j = 0; j < m.area.size(); ++j)
-                r[j] = static_cast<std::uint8_t>(m.area[j]);
-            put32(r, 10,
-                  static_cast<std::uint32_t>(p.fti.size() + 186));  // behind a leading header
-            p.mix.insert(p.mix.end(), r.begin(), r.end());
+        if (description.areas.empty() || description.areas.back().number != m.area) {
+            description.areas.push_back({.number = m.area});
         }
-        const std::size_t count_at = p.mix.size() - 14 + 6;
-        put16(p.mix, count_at,
-              static_cast<std::uint32_t>(p.mix[count_at] | (p.mix[count_at + 1] << 8)) + 1);
-        p.headers.push_back(h);
-        p.fti.insert(p.fti.end(), h.begin(), h.end());
-        p.xti.push_back(m.flags);
-        p.xti.push_back(m.marks);
+        testsupport::Message message{.from = "From " + std::to_string(k),
+                                     .to = "To " + std::to_string(k),
+                                     .subject = "Subject " + std::to_string(k),
+                                     .date = m.date,
+                                     .msgnum = static_cast<std::uint16_t>(k + 1),
+                                     .flags = static_cast<std::uint16_t>(k * 37),
+                                     .replyto = static_cast<std::uint16_t>(k + 100),
+                                     .xti_flags = m.flags,
+                                     .xti_marks = m.marks};
+        message.dat_bytes = testsupport::to_bytes(m.text);
+        if (m.length_field >= 0) message.text_length = static_cast<std::uint32_t>(m.length_field);
+        description.areas.back().messages.push_back(message);
     }
-    // One header and reader record ahead of every area, belonging to none,
-    // so that no area begins at offset 0.
-    Bytes lead(186, 0xEE);
-    p.fti.insert(p.fti.begin(), lead.begin(), lead.end());
+    const testsupport::FileSet files = testsupport::build_packet(description);
+    Packet p{files.at("MYBBS.MIX"),
+             files.at("MYBBS.FTI"),
+             files.at("MYBBS.DAT"),
+             files.at("MYBBS.XTI"),
+             {}};
+    for (std::size_t at = 0; at + 186 <= p.fti.size(); at += 186) {
+        Bytes header = testsupport::slice(p.fti, at, 186);
+        testsupport::put_le32(header, 170, testsupport::get_le32(header, 170) + 1);
+        p.headers.push_back(header);
+    }
+    for (std::size_t at = 0; at + 14 <= p.mix.size(); at += 14) {
+        testsupport::put_le32(p.mix, at + 10, testsupport::get_le32(p.mix, at + 10) + 186);
+    }
+    p.fti = Bytes(186, 0xEE);
+    for (const Bytes& header : p.headers) p.fti.insert(p.fti.end(), header.begin(), header.end());
     p.xti.insert(p.xti.begin(), {0xEE, 0xEE});
+    p.dat.insert(p.dat.begin(), '#');
     return p;
 }
 
-void write_packet(const Packet& p, bool with_xti = true) {
-    write_bytes(k_mix, p.mix);
-    write_bytes(k_fti, p.fti);
-    write_bytes(k_dat, p.dat);
-    if (with_xti) write_bytes(k_xti, p.xti);
-}
+class FinishedPacket : public testsupport::PacketSteps {
+  protected:
+    void write_packet(const Packet& p, bool with_xti = true) {
+        testsupport::write_file(dest("MIX"), p.mix);
+        testsupport::write_file(dest("FTI"), p.fti);
+        testsupport::write_file(dest("DAT"), p.dat);
+        if (with_xti) testsupport::write_file(dest("XTI"), p.xti);
+    }
+};
 
 // The reader file with the given marks bytes in place of the built ones.
 Bytes xti_with_marks(const Packet& p, const std::vector<std::uint8_t>& marks) {
@@ -127,61 +116,6 @@ Bytes xti_in_order(const Packet& p, const std::vector<std::size_t>& order) {
     return x;
 }
 
-class FinishedPacket : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("mgx-post-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_ / "$$_S_$$.TMP");
-        fs::create_directories(dir_ / "$$_D_$$.TMP");
-        fs::current_path(dir_);
-        run::reset_run_state();
-        run::g_run.packet_id = "MYBBS";
-        run::g_run.switches.X = 1;
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-    static std::string log_text() {
-        const Bytes b = read_bytes("MGX.LOG");
-        return std::string(b.begin(), b.end());
-    }
-
-  private:
-    fs::path previous_;
-    fs::path dir_;
-};
-
-// Bitwise CRC-32, reflected, from 0xFFFFFFFF and not inverted.
-std::uint32_t reference_crc(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        c ^= static_cast<std::uint8_t>(ch);
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return c;
-}
-
-// Printable bytes whose checksum is 0: a CRC register followed by its own four
-// bytes, lowest first, becomes 0.
-std::string text_with_checksum_zero() {
-    for (unsigned n = 0;; ++n) {
-        std::string s = "zero" + std::to_string(n);
-        const std::uint32_t c = reference_crc(s);
-        bool printable = true;
-        for (int i = 0; i < 4; ++i) {
-            const auto b = static_cast<std::uint8_t>(c >> (8 * i));
-            printable = printable && b > 0x20 && b < 0x7F && b != '-' && b != '~' && b != '.';
-            s.push_back(static_cast<char>(b));
-        }
-        if (printable) return s;
-    }
-}
-
 const std::string k_origin = " * Origin: ";
 
 TEST_F(FinishedPacket, MarksLaterCopiesWithinAnAreaOnly) {
@@ -195,10 +129,10 @@ TEST_F(FinishedPacket, MarksLaterCopiesWithinAnAreaOnly) {
     });
     write_packet(p);
     post::mark_duplicates();
-    EXPECT_EQ(read_bytes(k_xti), xti_with_marks(p, {0, 0, 0x08, 0, 0}));
-    EXPECT_EQ(read_bytes(k_mix), p.mix);
-    EXPECT_EQ(read_bytes(k_fti), p.fti);
-    EXPECT_EQ(read_bytes(k_dat), p.dat);
+    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0, 0x08, 0, 0}));
+    EXPECT_EQ(read_file(dest("MIX")), p.mix);
+    EXPECT_EQ(read_file(dest("FTI")), p.fti);
+    EXPECT_EQ(read_file(dest("DAT")), p.dat);
 }
 
 TEST_F(FinishedPacket, ThreeCopiesMarkSecondAndThirdKeepingOtherBits) {
@@ -211,7 +145,7 @@ TEST_F(FinishedPacket, ThreeCopiesMarkSecondAndThirdKeepingOtherBits) {
     });
     write_packet(p);
     post::mark_duplicates();
-    EXPECT_EQ(read_bytes(k_xti), xti_with_marks(p, {0x00, 0x09, 0x08, 0xFF, 0x88}));
+    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0x00, 0x09, 0x08, 0xFF, 0x88}));
 }
 
 TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
@@ -250,7 +184,7 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
     const Packet p = build_packet(messages);
     write_packet(p);
     post::mark_duplicates();
-    const Bytes xti = read_bytes(k_xti);
+    const Bytes xti = read_file(dest("XTI"));
     ASSERT_EQ(xti.size(), p.xti.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(xti[2 + 4 * i + 1], 0) << "case " << i;
@@ -260,9 +194,10 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
 }
 
 TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
-    const std::string zero = text_with_checksum_zero();
-    ASSERT_EQ(reference_crc(zero), 0u);
-    const std::string near_limit = " " + std::string(49150, 'n');  // 49,151 bytes: checksummed
+    const std::string zero = testsupport::text_with_zero_crc("zero");
+    ASSERT_EQ(testsupport::crc32_register(zero), 0u);
+    const std::string near_limit =
+        std::string(" ").append(49150, 'n');  // 49,151 bytes: checksummed
     const std::string a = " short text\r";
     std::string long_a = a;
     long_a.resize(49152, ' ');  // normalises like `a`, but is too long to read
@@ -277,7 +212,7 @@ TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
     });
     write_packet(p);
     post::mark_duplicates();
-    EXPECT_EQ(read_bytes(k_xti), xti_with_marks(p, {0, 0, 0, 0, 0x08, 0, 0x08}));
+    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0, 0, 0, 0x08, 0, 0x08}));
 }
 
 TEST_F(FinishedPacket, TextCutShortByTheDatCountsWhatWasRead) {
@@ -285,17 +220,15 @@ TEST_F(FinishedPacket, TextCutShortByTheDatCountsWhatWasRead) {
     const Packet p = build_packet({{"1", " hello"}, {"1", " hello", "", 0, 0, 500}});
     write_packet(p);
     post::mark_duplicates();
-    EXPECT_EQ(read_bytes(k_xti), xti_with_marks(p, {0, 0x08}));
-    EXPECT_EQ(read_bytes(k_dat), p.dat);
+    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0x08}));
+    EXPECT_EQ(read_file(dest("DAT")), p.dat);
 }
 
 TEST_F(FinishedPacket, DuplicateMarkingLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"1", " c"}, {"2", " a"}, {"2", " a"}});
     write_packet(p);
-    ::testing::internal::CaptureStdout();
-    post::mark_duplicates();
-    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string console = testsupport::console_of([] { post::mark_duplicates(); });
     EXPECT_EQ(console, "  0%,   0%\r  0%,  33%\r  0%,  66%\r 50%,   0%\r 50%,  50%\rDupChecked.\n");
     EXPECT_EQ(log_text(), "DupChecked.\n");
 }
@@ -313,12 +246,12 @@ TEST_F(FinishedPacket, SortIsStableAndCarriesReaderRecords) {
     write_packet(p);
     post::sort_by_date();
     const std::vector<std::size_t> order = {1, 3, 2, 0, 5, 4, 6};
-    EXPECT_EQ(read_bytes(k_fti), fti_in_order(p, order));
-    EXPECT_EQ(read_bytes(k_xti), xti_in_order(p, order));
-    EXPECT_EQ(read_bytes(k_mix), p.mix);
-    EXPECT_EQ(read_bytes(k_dat), p.dat);
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, order));
+    EXPECT_EQ(read_file(dest("XTI")), xti_in_order(p, order));
+    EXPECT_EQ(read_file(dest("MIX")), p.mix);
+    EXPECT_EQ(read_file(dest("DAT")), p.dat);
     // The headers are sorted in memory: nothing is written to the source work directory.
-    EXPECT_TRUE(fs::is_empty("$$_S_$$.TMP"));
+    EXPECT_TRUE(fs::is_empty(run::k_source_dir));
 }
 
 TEST_F(FinishedPacket, SortedAreasStayAsTheyAre) {
@@ -330,8 +263,8 @@ TEST_F(FinishedPacket, SortedAreasStayAsTheyAre) {
     });
     write_packet(p);
     post::sort_by_date();
-    EXPECT_EQ(read_bytes(k_fti), p.fti);
-    EXPECT_EQ(read_bytes(k_xti), p.xti);
+    EXPECT_EQ(read_file(dest("FTI")), p.fti);
+    EXPECT_EQ(read_file(dest("XTI")), p.xti);
 }
 
 TEST_F(FinishedPacket, SortFoldsYearsAndPutsDayZeroOfJanuary94Last) {
@@ -347,7 +280,7 @@ TEST_F(FinishedPacket, SortFoldsYearsAndPutsDayZeroOfJanuary94Last) {
     });
     write_packet(p);
     post::sort_by_date();
-    EXPECT_EQ(read_bytes(k_fti), fti_in_order(p, {3, 4, 7, 6, 1, 5, 2, 0}));
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {3, 4, 7, 6, 1, 5, 2, 0}));
 }
 
 TEST_F(FinishedPacket, SortWithoutReaderIndexMovesOnlyHeaders) {
@@ -358,19 +291,17 @@ TEST_F(FinishedPacket, SortWithoutReaderIndexMovesOnlyHeaders) {
     });
     write_packet(p, false);
     post::sort_by_date();
-    EXPECT_EQ(read_bytes(k_fti), fti_in_order(p, {1, 0}));
-    EXPECT_FALSE(fs::exists(k_xti));
-    EXPECT_EQ(read_bytes(k_mix), p.mix);
-    EXPECT_EQ(read_bytes(k_dat), p.dat);
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {1, 0}));
+    EXPECT_FALSE(fs::exists(dest("XTI")));
+    EXPECT_EQ(read_file(dest("MIX")), p.mix);
+    EXPECT_EQ(read_file(dest("DAT")), p.dat);
 }
 
 TEST_F(FinishedPacket, SortLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"2", " c"}, {"3", " d"}, {"4", " e"}});
     write_packet(p);
-    ::testing::internal::CaptureStdout();
-    post::sort_by_date();
-    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string console = testsupport::console_of([] { post::sort_by_date(); });
     EXPECT_EQ(console,
               "  0%,   0%\r  0%,  50%\r 25%,   0%\r 50%,   0%\r 75%,   0%\rMessage Sorted.\n");
     EXPECT_EQ(log_text(), "Message Sorted.\n");
@@ -385,8 +316,8 @@ TEST_F(FinishedPacket, MarksTravelWhenSortedAfterMarking) {
     write_packet(p);
     post::mark_duplicates();
     post::sort_by_date();
-    EXPECT_EQ(read_bytes(k_fti), fti_in_order(p, {2, 1, 0}));
-    EXPECT_EQ(read_bytes(k_xti), Bytes({0xEE, 0xEE, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {2, 1, 0}));
+    EXPECT_EQ(read_file(dest("XTI")), Bytes({0xEE, 0xEE, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(log_text(), "DupChecked.\nMessage Sorted.\n");
 }
 

@@ -5,21 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "scratch_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 
-std::string log_text() {
-    std::ifstream in("MGX.LOG", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+class CheckedIo : public testsupport::InTestDir {
+protected:
+    std::string log_text() const { return dir_.read_text("MGX.LOG"); }
+};
 
-TEST_F(ScratchDir, FailedAllocationLogsTheRequestAndEndsWith244) {
+TEST_F(CheckedIo, FailedAllocationLogsTheRequestAndEndsWith244) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer ends the process itself on an impossible allocation";
 #endif
@@ -29,8 +25,8 @@ TEST_F(ScratchDir, FailedAllocationLogsTheRequestAndEndsWith244) {
     EXPECT_NE(log.find("MGX: Error Allocate Memory, Return Code = 244\n"), std::string::npos);
 }
 
-TEST_F(ScratchDir, FailedOpenEndsWith241AndRefusesLinks) {
-    write("target", "x");
+TEST_F(CheckedIo, FailedOpenEndsWith241AndRefusesLinks) {
+    dir_.write("target", "x");
     std::filesystem::create_symlink("target", "link");
     EXPECT_EXIT(run::checked_open("link", run::OpenMode::read_only), ::testing::ExitedWithCode(241),
                 "");
@@ -43,16 +39,16 @@ TEST_F(ScratchDir, FailedOpenEndsWith241AndRefusesLinks) {
                           "MGX: Error Opening File, Return Code = 241\n");
 }
 
-TEST_F(ScratchDir, ShortReadAtTheEndIsNoFailure) {
-    write("f", "abc");
+TEST_F(CheckedIo, ShortReadAtTheEndIsNoFailure) {
+    dir_.write("f", "abc");
     const run::File file = run::checked_open("f", run::OpenMode::read_only);
     char buffer[8];
     EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 3u);
     EXPECT_EQ(run::checked_read(file, buffer, sizeof buffer), 0u);
 }
 
-TEST_F(ScratchDir, WriteToAReadOnlyHandleEndsWith243) {
-    write("f", "abc");
+TEST_F(CheckedIo, WriteToAReadOnlyHandleEndsWith243) {
+    dir_.write("f", "abc");
     const run::File file = run::checked_open("f", run::OpenMode::read_only);
     EXPECT_EXIT(run::checked_write(file, "x", 1), ::testing::ExitedWithCode(243), "");
 }

@@ -3,18 +3,20 @@
 #include <filesystem>
 
 #include "run/work_dirs.h"
-#include "scratch_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(ScratchDir, ClearDirDeletesFilesAndLinksButNeverWhatTheyPointAt) {
+class ClearDir : public testsupport::InTestDir {};
+
+TEST_F(ClearDir, DeletesFilesAndLinksButNeverWhatTheyPointAt) {
     fs::create_directory("work");
     fs::create_directory("outside");
-    write("outside/keep", "mail");
-    write("work/MYBBS.DAT", "x");
-    write("work/readonly", "x");
+    dir_.write("outside/keep", "mail");
+    dir_.write("work/MYBBS.DAT", "x");
+    dir_.write("work/readonly", "x");
     fs::permissions("work/readonly", fs::perms::owner_read);
     fs::create_symlink("../outside/keep", "work/MYBBS.INF");
     fs::create_symlink("../outside", "work/dirlink");
@@ -25,13 +27,13 @@ TEST_F(ScratchDir, ClearDirDeletesFilesAndLinksButNeverWhatTheyPointAt) {
     EXPECT_TRUE(fs::exists("outside/keep"));
 }
 
-TEST_F(ScratchDir, ClearDirDoesNothingThroughALinkOrAFile) {
+TEST_F(ClearDir, DoesNothingThroughALinkOrAFile) {
     fs::create_directory("outside");
-    write("outside/keep", "mail");
+    dir_.write("outside/keep", "mail");
     fs::create_symlink("outside", "work");
     run::clear_dir("work");
     EXPECT_TRUE(fs::exists("outside/keep"));
-    write("plain", "x");
+    dir_.write("plain", "x");
     run::clear_dir("plain");
     EXPECT_TRUE(fs::exists("plain"));
 }

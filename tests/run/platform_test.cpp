@@ -15,7 +15,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 
-#include "scratch_dir.h"
+#include "support/test_dir.h"
 
 namespace {
 
@@ -48,10 +48,10 @@ TEST(DosWildcard, MatchesNameAndExtensionSeparately) {
     }
 }
 
-class FindFiles : public ScratchDir {
+class FindFiles : public testsupport::InTestDir {
 protected:
     void make(const std::string& name, long seconds, long nanoseconds) {
-        write(name, "x");
+        dir_.write(name, "x");
         const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
@@ -137,22 +137,26 @@ TEST(RunProgram, KillsAChildPastItsTimeLimit) {
     EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "exec sleep 30"}, "", 1), 256 + 9);
 }
 
-TEST_F(ScratchDir, RunProgramRunsInTheWorkDirectory) {
+class RunProgramInDir : public testsupport::InTestDir {};
+
+TEST_F(RunProgramInDir, RunsInTheWorkDirectory) {
     fs::create_directory("work");
     std::string output;
     platform::run_program("/bin/pwd", {}, "work", 60, platform::ChildOutput::capture, &output);
-    EXPECT_EQ(output, (dir_ / "work").string() + "\n");
+    EXPECT_EQ(output, (dir_.root() / "work").string() + "\n");
 }
 
-TEST_F(ScratchDir, SearchPathLooksOnlyWherePathPoints) {
+class SearchPath : public testsupport::InTestDir {};
+
+TEST_F(SearchPath, LooksOnlyWherePathPoints) {
     fs::create_directory("bin");
-    write("bin/tool", "#!/bin/sh\n");
+    dir_.write("bin/tool", "#!/bin/sh\n");
     fs::permissions("bin/tool", fs::perms::owner_all);
-    write("tool", "#!/bin/sh\n");
+    dir_.write("tool", "#!/bin/sh\n");
     fs::permissions("tool", fs::perms::owner_all);
     const std::string saved = getenv("PATH");
-    setenv("PATH", (dir_ / "bin").c_str(), 1);
-    EXPECT_EQ(platform::search_path("tool"), (dir_ / "bin" / "tool").string());
+    setenv("PATH", (dir_.root() / "bin").c_str(), 1);
+    EXPECT_EQ(platform::search_path("tool"), (dir_.root() / "bin" / "tool").string());
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(platform::search_path("tool"));
     setenv("PATH", "/nonexistent::", 1);
@@ -160,10 +164,12 @@ TEST_F(ScratchDir, SearchPathLooksOnlyWherePathPoints) {
     setenv("PATH", saved.c_str(), 1);
 }
 
-TEST_F(ScratchDir, FileStampPacksLocalTimeAndClampsOldDates) {
+class FileStamp : public testsupport::InTestDir {};
+
+TEST_F(FileStamp, PacksLocalTimeAndClampsOldDates) {
     setenv("TZ", "UTC", 1);
     tzset();
-    write("f", "x");
+    dir_.write("f", "x");
     struct Case {
         long seconds;
         std::uint16_t time;
@@ -188,8 +194,10 @@ TEST_F(ScratchDir, FileStampPacksLocalTimeAndClampsOldDates) {
     }
 }
 
-TEST_F(ScratchDir, OpenRefusesLinksUnlessAskedToFollow) {
-    write("target", "x");
+class OpenFile : public testsupport::InTestDir {};
+
+TEST_F(OpenFile, RefusesLinksUnlessAskedToFollow) {
+    dir_.write("target", "x");
     fs::create_symlink("target", "link");
     EXPECT_LT(platform::open_file("link", platform::OpenMode::read_only, false), 0);
     const platform::Fd file(platform::open_file("link", platform::OpenMode::read_only, true));

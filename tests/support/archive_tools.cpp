@@ -65,7 +65,8 @@ std::vector<std::string> lhasa_names(const Bytes& output) {
 }  // namespace
 
 std::filesystem::path pack_files(ArchiveKind kind, const std::filesystem::path& archive,
-                                 const FileSet& files) {
+                                 const FileSet& files,
+                                 std::optional<std::filesystem::file_time_type> member_time) {
     if (kind == ArchiveKind::rar) {
         write_file(archive, hand_rar(members_of(files)));
         return archive;
@@ -74,6 +75,11 @@ std::filesystem::path pack_files(ArchiveKind kind, const std::filesystem::path& 
         archive.parent_path() / (".stage-" + archive.filename().string());
     std::filesystem::remove_all(stage);
     write_files(stage, files);
+    if (member_time) {
+        for (const auto& [name, bytes] : files) {
+            std::filesystem::last_write_time(stage / name, *member_time);
+        }
+    }
     std::vector<std::string> args;
     std::string program;
     std::string made;

@@ -55,22 +55,17 @@ inline std::string get_text(std::span<const std::uint8_t> bytes, std::size_t off
     return text;
 }
 
-// Appends little-endian fields one after another, for archive headers.
+// Appends little-endian fields one after another, for archive headers. The
+// members are compiled out of line (bytes.cpp): inlined into a caller that
+// builds a header from many small fields, gcc 12 at -O2 and above loses track
+// of the vector's growth and reports writes past its end (-Wstringop-overflow).
 class ByteWriter {
 public:
-    void u8(std::uint8_t value) { data_.push_back(value); }
-    void u16(std::uint16_t value) {
-        u8(static_cast<std::uint8_t>(value & 0xFF));
-        u8(static_cast<std::uint8_t>(value >> 8));
-    }
-    void u32(std::uint32_t value) {
-        u16(static_cast<std::uint16_t>(value & 0xFFFF));
-        u16(static_cast<std::uint16_t>(value >> 16));
-    }
-    void text(std::string_view value) { data_.insert(data_.end(), value.begin(), value.end()); }
-    void bytes(std::span<const std::uint8_t> value) {
-        data_.insert(data_.end(), value.begin(), value.end());
-    }
+    void u8(std::uint8_t value);
+    void u16(std::uint16_t value);
+    void u32(std::uint32_t value);
+    void text(std::string_view value);
+    void bytes(std::span<const std::uint8_t> value);
     std::size_t size() const { return data_.size(); }
     Bytes& data() { return data_; }
 

@@ -1,12 +1,9 @@
 #include "support/mgx_runner.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
 
 #include "support/archive_tools.h"
+#include "support/dos_time.h"
 
 namespace testsupport {
 
@@ -19,36 +16,7 @@ RunOptions interrupt_when(std::string text, int signal, bool whole_group) {
 }
 
 MgxTestDir::MgxTestDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/mgx-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        return;
-    }
-    root_ = pattern;
-    for (const auto& dir : {work(), bin(), home()}) {
-        std::filesystem::create_directory(dir);
-    }
-}
-
-MgxTestDir::~MgxTestDir() {
-    if (root_.empty()) {
-        return;
-    }
-    if (std::getenv("MGX_KEEP_TEST_DIRS") != nullptr) {
-        std::cerr << "kept test directory " << root_ << '\n';
-        return;
-    }
-    // A test may have left a directory unreadable on purpose.
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_directory() && !it->is_symlink()) {
-            ::chmod(it->path().c_str(), 0700);
-        }
-    }
-    std::filesystem::remove_all(root_, error);
+    for (const auto& dir : {work(), bin(), home()}) std::filesystem::create_directory(dir);
 }
 
 std::filesystem::path MgxTestDir::put_file(const std::string& name,
@@ -75,7 +43,7 @@ std::filesystem::path MgxTestDir::make_fake_program(const std::string& name,
 std::string MgxTestDir::path_with_fakes() const { return bin().string() + ":/usr/bin:/bin"; }
 
 void MgxTestDir::open_to_everyone() const {
-    for (const auto& dir : {root_, work(), bin(), home()}) {
+    for (const auto& dir : {root(), work(), bin(), home()}) {
         ::chmod(dir.c_str(), 0777);
     }
 }
@@ -90,6 +58,64 @@ RunResult MgxTestDir::run(const std::string& program, const std::vector<std::str
 
 RunResult MgxTestDir::run_mgx(const std::vector<std::string>& args, RunOptions options) const {
     return run(mgx_binary(), args, std::move(options));
+}
+
+std::filesystem::path put_stamped_package(const MgxTestDir& dir, ArchiveKind kind,
+                                          const std::string& name, const FileSet& files,
+                                          long long inf_stamp) {
+    return pack_files(kind, dir.work() / name, files, stamp_time(inf_stamp));
+}
+
+void put_packages(const MgxTestDir& dir, const std::vector<FileSet>& packets,
+                  const std::vector<int>& inf_stamps, ArchiveKind kind, const std::string& id) {
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const std::string name = id + ".SU" + std::to_string(i + 1);
+        const auto path = put_stamped_package(dir, kind, name, packets[i], inf_stamps[i]);
+        std::filesystem::last_write_time(path, stamp_time(100000 + 100 * static_cast<int>(i)));
+    }
+}
+
+FileSet read_merged_package(const MgxTestDir& dir, ArchiveKind kind, const std::string& name,
+                            bool upper_case) {
+    const std::filesystem::path out = dir.root() / "merged";
+    std::filesystem::remove_all(out);
+    const RunResult unpacked = extract_archive(kind, dir.work() / name, out);
+    EXPECT_EQ(unpacked.exit_status, 0) << unpacked.output_text() << unpacked.errors_text();
+    return read_tree(out, upper_case);
+}
+
+std::string as_transcript(const std::string& text, const MgxTestDir& dir) {
+    std::string out = without_requests(normalised(text));
+    out = replace_all(out, mgx_binary(), "<mgx>");
+    return replace_all(out, dir.home().string(), "<home>");
+}
+
+MergeRun run_on_packages(const MgxTestDir& dir, const std::vector<RunPackage>& packages,
+                         std::vector<std::string> switches, RunOptions options) {
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        const std::string name = "MYBBS.P" + std::to_string(packages.size() - i);
+        const auto path = put_stamped_package(dir, packages[i].kind, name, packages[i].files,
+                                              packages[i].inf_stamp);
+        std::filesystem::last_write_time(path,
+                                         stamp_time(100000 + 100 * static_cast<long long>(i)));
+    }
+    switches.push_back("MYBBS.*");
+    MergeRun outcome{dir.run_mgx(switches, std::move(options)), {}};
+    EXPECT_EQ(outcome.run.exit_status, 0) << outcome.run.output_text() << outcome.run.errors_text();
+    const ArchiveKind last =
+        packages.back().kind == ArchiveKind::rar ? ArchiveKind::zip : packages.back().kind;
+    outcome.merged = read_merged_package(dir, last, "MYBBS.000", true);
+    return outcome;
+}
+
+std::vector<ModelPackage> model_packages(const std::vector<RunPackage>& packages) {
+    std::vector<ModelPackage> model;
+    for (const RunPackage& package : packages) {
+        model.push_back({package.files, package.kind == ArchiveKind::rar
+                                            ? static_cast<long long>(k_unix_stamp) - 1600000000
+                                            : package.inf_stamp});
+    }
+    return model;
 }
 
 }  // namespace testsupport

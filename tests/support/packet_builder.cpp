@@ -4,7 +4,6 @@
 #include <cctype>
 #include <string_view>
 
-#include "support/packet_records.h"
 
 namespace testsupport {
 namespace {
@@ -33,14 +32,31 @@ Bytes dat_text(const std::string& text) {
     return bytes;
 }
 
-FileSet build_packet(const Packet& packet) {
+InfHeaderRecord inf_header_record(const Packet& packet) {
     InfHeaderRecord header;
     header.login = packet.login;
     header.alias = packet.alias;
     header.sysop = packet.sysop;
     header.system_name = packet.system_name;
     header.packet_id = packet.id;
-    Bytes inf = inf_header(header);
+    header.user_flags = packet.user_flags;
+    header.netmail_flags = packet.netmail_flags;
+    header.from_to_len = packet.from_to_len;
+    header.subject_len = packet.subject_len;
+    header.reader_files = packet.reader_files;
+    return header;
+}
+
+FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset,
+                        std::uint32_t text_length) {
+    return {message.from,     message.to,        message.subject,   message.date,
+            message.msgnum,   message.replyto,   message.replyat,   text_offset,
+            text_length,      message.flags,     message.orig_zone, message.orig_net,
+            message.orig_node};
+}
+
+FileSet build_packet(const Packet& packet) {
+    Bytes inf = inf_header(inf_header_record(packet));
     Bytes mix, fti, dat, xti;
 
     for (const Area& area : packet.areas) {
@@ -55,11 +71,10 @@ FileSet build_packet(const Packet& packet) {
             if (same_name(message.to, packet.login) || same_name(message.to, packet.alias)) {
                 ++record.personal_count;
             }
-            const Bytes text = dat_text(message.text);
-            append(fti, fti_record({message.from, message.to, message.subject, message.date,
-                                    message.msgnum, message.replyto, message.replyat,
-                                    static_cast<std::uint32_t>(dat.size()),
-                                    static_cast<std::uint32_t>(text.size()), message.flags}));
+            const Bytes text = message.dat_bytes ? *message.dat_bytes : dat_text(message.text);
+            append(fti, fti_record(fti_record_of(
+                            message, static_cast<std::uint32_t>(dat.size()),
+                            message.text_length.value_or(static_cast<std::uint32_t>(text.size())))));
             append(dat, text);
             xti.push_back(message.xti_flags);
             xti.push_back(message.xti_marks);
@@ -81,6 +96,40 @@ FileSet build_packet(const Packet& packet) {
         files["NewFiles.BW"] = *packet.new_files;
     }
     return files;
+}
+
+Packet small_packet(const std::string& id, int variant) {
+    Packet packet;
+    packet.id = id;
+    Area general;
+    general.number = "1";
+    Message personal;
+    personal.to = "John Doe";
+    personal.text = "Hello John, message " + std::to_string(variant) + ".\n";
+    general.messages = {personal};
+    Area fido;
+    fido.number = "2";
+    fido.echotag = "FIDO";
+    fido.title = "Fido chat";
+    Message a;
+    a.text = "First of package " + std::to_string(variant) + "\n";
+    Message b;
+    b.text = "Second of package " + std::to_string(variant) + "\n";
+    b.date = "02 Feb 98  01:02:03";
+    fido.messages = {a, b};
+    packet.areas = {general, fido};
+    return packet;
+}
+
+Message message_to(const std::string& name, const std::string& text, std::uint8_t xti_flags,
+                   std::uint8_t xti_marks) {
+    Message message;
+    message.to = name;
+    message.text = text;
+    message.subject = "About " + text.substr(0, 10);
+    message.xti_flags = xti_flags;
+    message.xti_marks = xti_marks;
+    return message;
 }
 
 }  // namespace testsupport

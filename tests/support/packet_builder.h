@@ -9,6 +9,7 @@
 
 #include "support/bytes.h"
 #include "support/files.h"
+#include "support/packet_records.h"
 
 namespace testsupport {
 
@@ -25,6 +26,15 @@ struct Message {
     std::uint16_t replyat = 0;
     std::uint8_t xti_flags = 0;
     std::uint8_t xti_marks = 0;
+    // Where netmail came from; 0 for echomail.
+    std::uint16_t orig_zone = 0;
+    std::uint16_t orig_net = 0;
+    std::uint16_t orig_node = 0;
+    // The DAT bytes exactly as given, in place of `text` (no space added, no
+    // line ends changed): for texts no door would write.
+    std::optional<Bytes> dat_bytes{};
+    // The FTI's text length when it is to differ from the length of the text.
+    std::optional<std::uint32_t> text_length{};
 };
 
 struct Area {
@@ -50,6 +60,12 @@ struct Packet {
     std::optional<Bytes> new_files{};
     // Any further files (bulletins, a second INF), added as they are.
     FileSet extra_files{};
+    // INF header fields that MGX carries unchanged and a reader may use.
+    std::vector<std::string> reader_files{};  // readerfiles: welcome, news and goodbye screens
+    std::uint16_t user_flags = 0x0008;        // GRAPHICS
+    std::uint16_t netmail_flags = 0x0002;     // CRASH allowed
+    std::uint8_t from_to_len = 35;
+    std::uint8_t subject_len = 71;
 };
 
 // File name ("MYBBS.INF", ...) to contents. FTI blocks and DAT texts follow area order;
@@ -57,7 +73,22 @@ struct Packet {
 // login and alias, ignoring case.
 FileSet build_packet(const Packet& packet);
 
+// The INF header fields of a packet description.
+InfHeaderRecord inf_header_record(const Packet& packet);
+
+// The FTI record of a message whose text lies at `text_offset` and is
+// `text_length` bytes long.
+FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset, std::uint32_t text_length);
+
 // The DAT bytes of one message text: a space, then the text with CR line ends.
 Bytes dat_text(const std::string& text);
+
+// A small packet: area 1 with one message to the user, area 2 with two others;
+// `variant` goes into the texts, so that packets of one ID differ.
+Packet small_packet(const std::string& id = "MYBBS", int variant = 0);
+
+// A message to `name` whose subject and text tell it apart, with its reader record.
+Message message_to(const std::string& name, const std::string& text, std::uint8_t xti_flags = 0,
+                   std::uint8_t xti_marks = 0);
 
 }  // namespace testsupport

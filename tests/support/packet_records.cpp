@@ -1,4 +1,4 @@
-// INF header (1230): ver 0, loginname 76/43, aliasname 119/43, zone..point 184, sysop 192/41,
+// INF header (1230): ver 0, readerfiles 1/5x13, loginname 76/43, aliasname 119/43, zone..point 184, sysop 192/41,
 // systemname 235/65, record lengths 976..983, uses_upl_file 984, from_to_len 985,
 // subject_len 986, packet_id 987/9. INF area (80): number 0/6, echotag 6/21, title 27/50,
 // flags 77, network_type 79. MIX (14): number 0/6, count 6, personal 8, FTI offset 10.
@@ -12,6 +12,7 @@ namespace testsupport {
 namespace {
 
 constexpr std::size_t k_ver = 0;
+constexpr std::size_t k_reader_files = 1, k_reader_file_size = 13, k_reader_file_count = 5;
 constexpr std::size_t k_login = 76, k_login_size = 43;
 constexpr std::size_t k_alias = 119, k_alias_size = 43;
 constexpr std::size_t k_zone = 184, k_net = 186, k_node = 188;
@@ -49,9 +50,20 @@ std::size_t effective_length(std::uint16_t stored, std::size_t minimum) {
 
 }  // namespace
 
+FileSet RawPacket::files(const std::string& id) const {
+    FileSet set = {{id + ".INF", inf}, {id + ".MIX", mix}, {id + ".FTI", fti}, {id + ".DAT", dat}};
+    if (xti) set[id + ".XTI"] = *xti;
+    if (new_files) set["NewFiles.BW"] = *new_files;
+    return set;
+}
+
 Bytes inf_header(const InfHeaderRecord& header) {
     Bytes bytes(k_inf_header_size, 0);
     bytes[k_ver] = header.version;
+    for (std::size_t i = 0; i < header.reader_files.size() && i < k_reader_file_count; ++i) {
+        put_text(bytes, k_reader_files + i * k_reader_file_size, k_reader_file_size,
+                 header.reader_files[i]);
+    }
     put_text(bytes, k_login, k_login_size, header.login);
     put_text(bytes, k_alias, k_alias_size, header.alias);
     put_le16(bytes, k_zone, 1);
@@ -59,15 +71,15 @@ Bytes inf_header(const InfHeaderRecord& header) {
     put_le16(bytes, k_node, 5);
     put_text(bytes, k_sysop, k_sysop_size, header.sysop);
     put_text(bytes, k_system, k_system_size, header.system_name);
-    put_le16(bytes, k_uflags, 0x0008);          // GRAPHICS
-    put_le16(bytes, k_netmail_flags, 0x0002);   // CRASH allowed
+    put_le16(bytes, k_uflags, header.user_flags);
+    put_le16(bytes, k_netmail_flags, header.netmail_flags);
     put_le16(bytes, k_header_len, header.header_len);
     put_le16(bytes, k_area_len, header.area_len);
     put_le16(bytes, k_mix_len, header.mix_len);
     put_le16(bytes, k_fti_len, header.fti_len);
     bytes[k_uses_upl] = 1;
-    bytes[k_from_to_len] = 35;
-    bytes[k_subject_len] = 71;
+    bytes[k_from_to_len] = header.from_to_len;
+    bytes[k_subject_len] = header.subject_len;
     put_text(bytes, k_packet_id, k_packet_id_size, header.packet_id);
     return bytes;
 }
@@ -124,6 +136,14 @@ InfHeaderRecord decode_inf_header(std::span<const std::uint8_t> inf) {
     header.area_len = get_le16(inf, k_area_len);
     header.mix_len = get_le16(inf, k_mix_len);
     header.fti_len = get_le16(inf, k_fti_len);
+    header.user_flags = get_le16(inf, k_uflags);
+    header.netmail_flags = get_le16(inf, k_netmail_flags);
+    header.from_to_len = inf[k_from_to_len];
+    header.subject_len = inf[k_subject_len];
+    for (std::size_t i = 0; i < k_reader_file_count; ++i) {
+        std::string name = get_text(inf, k_reader_files + i * k_reader_file_size, k_reader_file_size);
+        if (!name.empty()) header.reader_files.push_back(std::move(name));
+    }
     return header;
 }
 
@@ -135,12 +155,15 @@ std::vector<InfAreaRecord> decode_inf_areas(std::span<const std::uint8_t> inf) {
     const std::size_t start = effective_length(get_le16(inf, k_header_len), k_inf_header_size);
     const std::size_t step = effective_length(get_le16(inf, k_area_len), k_inf_area_size);
     for (std::size_t at = start; at + step <= inf.size(); at += step) {
-        areas.push_back({get_text(inf, at + k_area_number, k_area_number_size),
-                         get_text(inf, at + k_echotag, k_echotag_size),
-                         get_text(inf, at + k_title, k_title_size),
-                         get_le16(inf, at + k_area_flags), inf[at + k_network_type]});
+        areas.push_back(decode_inf_area(inf.subspan(at, k_inf_area_size)));
     }
     return areas;
+}
+
+InfAreaRecord decode_inf_area(std::span<const std::uint8_t> record) {
+    return {get_text(record, k_area_number, k_area_number_size),
+            get_text(record, k_echotag, k_echotag_size), get_text(record, k_title, k_title_size),
+            get_le16(record, k_area_flags), record[k_network_type]};
 }
 
 std::vector<MixRecord> decode_mix(std::span<const std::uint8_t> mix) {
@@ -177,6 +200,59 @@ std::string message_text(std::span<const std::uint8_t> dat, const FtiRecord& rec
     }
     const std::size_t skip = dat[begin] == ' ' ? 1 : 0;
     return to_string(dat.subspan(begin + skip, end - begin - skip));
+}
+
+Bytes area_record(const std::string& number, const std::string& title) {
+    return inf_area({.number = number, .echotag = "AREA" + number, .title = title, .flags = 0x0028});
+}
+
+Bytes inf_with_areas(const InfHeaderRecord& header, const std::vector<std::string>& numbers) {
+    Bytes inf = inf_header(header);
+    for (const std::string& number : numbers) {
+        const Bytes area = area_record(number, "area " + number);
+        inf.insert(inf.end(), area.begin(), area.end());
+    }
+    return inf;
+}
+
+Bytes header_record(const std::string& to, std::uint32_t text_offset, std::uint32_t text_length,
+                    unsigned tag) {
+    const std::string name = std::to_string(tag);
+    return fti_record({.from = "From " + name,
+                       .to = to,
+                       .subject = "Subject " + name,
+                       .date = "01 Jan 97  10:00:00",
+                       .msgnum = static_cast<std::uint16_t>(tag),
+                       .replyto = static_cast<std::uint16_t>(tag + 1),
+                       .text_offset = text_offset,
+                       .text_length = text_length,
+                       .flags = static_cast<std::uint16_t>(tag * 3),
+                       .orig_node = static_cast<std::uint16_t>(tag + 7)});
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t length) {
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+Bytes fti_at(const Bytes& fti, std::size_t k, std::uint32_t shift) {
+    Bytes record = slice(fti, k * k_fti_record_size, k_fti_record_size);
+    put_le32(record, k_text_offset, get_le32(record, k_text_offset) + shift);
+    return record;
+}
+
+Bytes inf_header_of(const FileSet& packet, const std::string& id) {
+    return slice(packet.at(id + ".INF"), 0, k_inf_header_size);
+}
+
+Bytes inf_area_at(const FileSet& packet, std::size_t k, const std::string& id) {
+    return slice(packet.at(id + ".INF"), k_inf_header_size + k_inf_area_size * k, k_inf_area_size);
 }
 
 }  // namespace testsupport

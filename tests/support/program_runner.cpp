@@ -314,7 +314,9 @@ RunResult run_program_in(const std::filesystem::path& dir, const std::string& pr
         if (in_write.open()) {
             polls.push_back({in_write.get(), POLLOUT, 0});
         }
-        ::poll(polls.data(), polls.size(), 20);
+        // Output and the end of a stream wake the poll at once; once every
+        // stream has ended only the exit is left, and it is looked for often.
+        ::poll(polls.data(), polls.size(), polls.empty() ? 1 : 20);
         if (out_read.open()) {
             read_some(out_read, result.output);
         }

@@ -1,0 +1,58 @@
+// The fixture of unit tests that run the steps which read and write packet
+// files: both work directories inside the test's own directory, packet ID
+// MYBBS, and packages laid into the source work directory as an archiver would
+// leave them, then merged and assembled by the program's own per-package step
+// and assembly.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "packages/unpack.h"
+#include "support/files.h"
+#include "support/merge_model.h"
+#include "support/test_dir.h"
+
+namespace testsupport {
+
+class PacketSteps : public InTestDir {
+  protected:
+    void SetUp() override;
+
+    // Starts again from a fresh run state and empty work directories, for
+    // tables of cases that each need a run of their own.
+    void restart();
+
+    // Empties the source work directory and lays the files there, the INF
+    // last changed at `inf_time`; gives the package as the unpacking gives it.
+    packages::UnpackedPackage unpack(const FileSet& files,
+                                     std::filesystem::file_time_type inf_time = stamp_time(0));
+    // Unpacks, then runs the package loop's step for one package (mgx::merge_package).
+    void merge(const FileSet& files, std::filesystem::file_time_type inf_time = stamp_time(0));
+    // Writes the merged packet's index files after the last package (mgx::assemble_packet).
+    void assemble();
+
+    // <id>.<ext> in the source and destination work directories, and
+    // $$_T_$$.<ext> in the destination one.
+    static std::filesystem::path source(const std::string& ext);
+    static std::filesystem::path dest(const std::string& ext);
+    static std::filesystem::path intermediate(const std::string& ext);
+
+    // MGX.LOG as the steps have written it so far.
+    static std::string log_text();
+
+    // Checks the assembled packet in the destination work directory against
+    // the toolkit's model of the packages merged so far and the switches set.
+    void expect_model_agrees() const;
+
+  private:
+    std::vector<ModelPackage> merged_;
+};
+
+// What the console shows while `step` runs. The console's memory of its last
+// line is cleared first, so a progress line shown before does not hide the first one.
+std::string console_of(const std::function<void()>& step);
+
+}  // namespace testsupport

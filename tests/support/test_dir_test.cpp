@@ -1,0 +1,49 @@
+// The temporary directory every test that makes files owns.
+#include "support/test_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "run/run_state.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TestDirectory, IsFreshAndGoneAfterwardsEvenBelowAnUnreadableDirectory) {
+    fs::path root;
+    {
+        const TestDir dir;
+        root = dir.root();
+        EXPECT_TRUE(fs::is_directory(root));
+        EXPECT_TRUE(fs::is_empty(root));
+        dir.write("locked/inner/file", "x");
+        ::chmod((root / "locked").c_str(), 0);
+        const TestDir other;
+        EXPECT_NE(other.root(), root);
+    }
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(TestDirectory, EnteredItIsTheCurrentDirectoryWithAFreshRunState) {
+    const fs::path before = fs::current_path();
+    run::g_run.packet_id = "LEFTOVER";
+    fs::path root;
+    {
+        const TestDir dir(TestDir::Enter::yes);
+        root = dir.root();
+        EXPECT_EQ(fs::current_path(), root);
+        EXPECT_EQ(run::g_run.packet_id, "");
+        dir.write("a/b.txt", "text");
+        EXPECT_EQ(dir.read_text("a/b.txt"), "text");
+        EXPECT_TRUE(fs::exists("a/b.txt"));
+    }
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_FALSE(fs::exists(root));
+}
+
+}  // namespace
+}  // namespace testsupport
