@@ -29,6 +29,11 @@ long long write_file(int handle, const void* buffer, std::size_t count);
 long long seek_file(int handle, long long offset, SeekOrigin origin);
 long long file_length(int handle);
 void close_file(int handle);
+// Reads or writes at `offset` from the start of the file in one call, leaving
+// the file position as it was. Byte counts; -1 on failure. They retry like the
+// two above.
+long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset);
+long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset);
 
 void make_dir(const std::string& path);
 void remove_dir(const std::string& path);

@@ -35,6 +35,21 @@ std::size_t checked_write(const Fd& file, const void* buffer, std::size_t count)
     return static_cast<std::size_t>(put);
 }
 
+std::size_t checked_read_at(const Fd& file, void* buffer, std::size_t count, std::uint64_t offset) {
+    check_interrupt();
+    const long long got = platform::read_file_at(file.get(), buffer, count, offset);
+    if (got < 0) fatal_exit("Error Reading File", 242);
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t checked_write_at(const Fd& file, const void* buffer, std::size_t count,
+                             std::uint64_t offset) {
+    check_interrupt();
+    const long long put = platform::write_file_at(file.get(), buffer, count, offset);
+    if (put < 0 || static_cast<std::size_t>(put) != count) fatal_exit("Error Writing File", 243);
+    return static_cast<std::size_t>(put);
+}
+
 std::uint64_t checked_seek(const Fd& file, long long offset, SeekOrigin origin) {
     const long long position = platform::seek_file(file.get(), offset, origin);
     if (position < 0) fatal_exit("Error Seeking File", 240);
