@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "post/area_walk.h"
@@ -23,12 +24,36 @@ namespace {
 constexpr std::size_t k_header_size = records::k_fti_record_size;
 constexpr std::size_t k_reader_size = records::k_xti_record_size;
 
-// Each header's date key above its slot: ordering these numbers orders the
-// headers by date, and equal dates by slot, as a stable sort would.
+// Each header's date key above its slot.
 std::uint64_t sort_entry(std::uint32_t key, std::size_t slot) {
     return std::uint64_t{key} << 32 | slot;
 }
 std::size_t slot_of(std::uint64_t entry) { return static_cast<std::size_t>(entry & 0xFFFFFFFFu); }
+
+// Orders the entries by key, equal keys in the order they came: a radix sort,
+// least significant digit first, in three passes of 11 bits; a pass whose
+// digit is the same in every entry is left out.
+void sort_by_key(std::vector<std::uint64_t>& entries) {
+    constexpr unsigned k_digit_bits = 11;
+    constexpr std::size_t k_buckets = std::size_t{1} << k_digit_bits;
+    constexpr unsigned k_digits = 3;
+    auto digit = [](std::uint64_t entry, unsigned d) {
+        return static_cast<std::size_t>(entry >> (32 + k_digit_bits * d)) & (k_buckets - 1);
+    };
+    if (entries.size() < 2) return;
+    std::vector<std::array<std::size_t, k_buckets>> counts(k_digits);
+    for (const std::uint64_t entry : entries) {
+        for (unsigned d = 0; d < k_digits; ++d) ++counts[d][digit(entry, d)];
+    }
+    std::vector<std::uint64_t> sorted(entries.size());
+    for (unsigned d = 0; d < k_digits; ++d) {
+        if (counts[d][digit(entries.front(), d)] == entries.size()) continue;
+        std::size_t next = 0;
+        for (std::size_t& count : counts[d]) next += std::exchange(count, next);
+        for (const std::uint64_t entry : entries) sorted[counts[d][digit(entry, d)]++] = entry;
+        entries.swap(sorted);
+    }
+}
 
 // Moves the headers and reader records so that slot s holds what slot
 // slot_of(order[s]) held, each record once, along the permutation's cycles;
@@ -85,7 +110,7 @@ void sort_area(const records::MixRecord& area, const run::Fd& fti, const run::Fd
                 i);
         }
     }
-    std::sort(order.begin(), order.end());
+    sort_by_key(order);
     permute(order, std::span(headers).first(held * k_header_size), readers);
 
     if (held == 0) return;
