@@ -75,10 +75,21 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-// Median of `runs` runs of each binary with and without /D /S, alternating, so
-// that a slow spell of the machine touches both alike.
-void measure(const Options& options, const fs::path& packages, const fs::path& work,
-             std::vector<Median>& plain, std::vector<Median>& post) {
+// What one binary's runs cost: the medians of the runs without /D /S and
+// with, and the medians over the rounds of what /D /S added to the run just
+// before it (a pair measured back to back, so a slow spell of the machine
+// touches both alike).
+struct Figures {
+    Median plain;
+    Median post;
+    double alone_cpu = 0;
+    double alone_wall = 0;
+    double cpu_ratio = 0;
+};
+
+// `runs` rounds, each running every binary without and with /D /S.
+std::vector<Figures> measure(const Options& options, const fs::path& packages,
+                             const fs::path& work) {
     const std::size_t n = options.binaries.size();
     std::vector<std::vector<bench::RunCost>> plain_runs(n);
     std::vector<std::vector<bench::RunCost>> post_runs(n);
@@ -102,12 +113,22 @@ void measure(const Options& options, const fs::path& packages, const fs::path& w
         }
         return Median{bench::median(wall), bench::median(own), bench::median(all)};
     };
-    plain.clear();
-    post.clear();
+    std::vector<Figures> figures(n);
     for (std::size_t b = 0; b < n; ++b) {
-        plain.push_back(median_of(plain_runs[b]));
-        post.push_back(median_of(post_runs[b]));
+        std::vector<double> cpu;
+        std::vector<double> wall;
+        std::vector<double> ratio;
+        for (std::size_t r = 0; r < plain_runs[b].size(); ++r) {
+            const bench::RunCost& without = plain_runs[b][r];
+            const bench::RunCost& with = post_runs[b][r];
+            cpu.push_back(with.own_cpu() - without.own_cpu());
+            wall.push_back(with.wall - without.wall);
+            ratio.push_back(with.own_cpu() / without.own_cpu());
+        }
+        figures[b] = {median_of(plain_runs[b]), median_of(post_runs[b]), bench::median(cpu),
+                      bench::median(wall), bench::median(ratio)};
     }
+    return figures;
 }
 
 // The merged packet of one /D /S run of each binary, compared file by file.
@@ -162,23 +183,20 @@ int main(int argc, char** argv) {
                 bench::kind_name(kind), shape.packages, shape.areas, shape.messages, mb,
                 static_cast<double>(text_bytes) / shape.messages);
 
-            std::vector<Median> plain;
-            std::vector<Median> post;
-            measure(options, packages, root / "run", plain, post);
+            const std::vector<Figures> figures = measure(options, packages, root / "run");
             for (std::size_t b = 0; b < options.binaries.size(); ++b) {
-                const double wall_alone = post[b].wall - plain[b].wall;
-                const double cpu_alone = post[b].own_cpu - plain[b].own_cpu;
+                const Figures& f = figures[b];
                 std::printf("  %-8s wall: /D /S %.3f s, without %.3f s | CPU of mgx: /D /S %.3f s, "
                             "without %.3f s, ratio %.2f (archivers too: %.3f s, %.3f s)\n",
-                            options.binaries[b].label.c_str(), post[b].wall, plain[b].wall,
-                            post[b].own_cpu, plain[b].own_cpu, post[b].own_cpu / plain[b].own_cpu,
-                            post[b].all_cpu, plain[b].all_cpu);
+                            options.binaries[b].label.c_str(), f.post.wall, f.plain.wall,
+                            f.post.own_cpu, f.plain.own_cpu, f.cpu_ratio, f.post.all_cpu,
+                            f.plain.all_cpu);
                 std::printf("  %-8s /D /S alone: CPU %.3f s = %.2f us/msg, %.2f ms/MB (%.0f MB/s); "
                             "wall %.3f s = %.2f us/msg, %.2f ms/MB\n",
-                            "", cpu_alone, cpu_alone / shape.messages * 1e6, cpu_alone / mb * 1e3,
-                            mb / cpu_alone, wall_alone, wall_alone / shape.messages * 1e6,
-                            wall_alone / mb * 1e3);
-                alone_per_message[s].push_back(cpu_alone / shape.messages);
+                            "", f.alone_cpu, f.alone_cpu / shape.messages * 1e6,
+                            f.alone_cpu / mb * 1e3, mb / f.alone_cpu, f.alone_wall,
+                            f.alone_wall / shape.messages * 1e6, f.alone_wall / mb * 1e3);
+                alone_per_message[s].push_back(f.alone_cpu / shape.messages);
             }
             if (options.binaries.size() > 1) {
                 std::printf("  /D /S alone, CPU of mgx: MGX %.1f times as fast as the baseline\n",
