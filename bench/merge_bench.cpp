@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / "mgx-merge-bench";
     std::printf(
         "merge_bench: whole mgx runs, median of %d; CPU = user + system of the mgx process\n"
-        "itself, archivers excluded; /D /S alone = (run with /D /S) - (run without)\n",
+        "itself, archivers excluded; /D /S alone and the ratio: medians over the rounds of\n"
+        "(run with /D /S) - (run without) and (run with /D /S) / (run without)\n",
         options.runs);
     for (const Binary& binary : options.binaries) {
         std::printf("  %-8s %s\n", binary.label.c_str(), binary.path.c_str());
