@@ -1,66 +1,70 @@
-// What the benchmarks share: writing synthetic packet files and timing whole
-// mgx runs on copies of a directory of packages.
+// What the benchmarks share: files, packages, timing, and whole mgx runs
+// with the CPU time of the mgx process itself.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "support/packet_builder.h"
 
 namespace bench {
 
 namespace fs = std::filesystem;
 
-inline void put_text(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-}
+void write_files(const fs::path& dir, const testsupport::FileSet& files);
+std::vector<std::uint8_t> read_file(const fs::path& path);
 
-inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+// Packs the files of one packet into the ZIP `archive`, stored, so that
+// unpacking costs little beside the merge.
+void zip_packet(const testsupport::FileSet& files, const fs::path& archive);
 
-// Packs the packet files BENCH.INF, .MIX, .FTI and .DAT of `files` into the
-// ZIP `archive`, stored, so that unpacking costs little beside the merge.
-inline void zip_packet(const fs::path& files, const fs::path& archive) {
-    std::vector<std::string> args = {"-0", "-q", "-j", "-X", archive.string()};
-    for (const char* name : {"BENCH.INF", "BENCH.MIX", "BENCH.FTI", "BENCH.DAT"}) {
-        args.push_back((files / name).string());
+double median(std::vector<double> values);
+
+// Seconds since construction, on the steady clock.
+class Stopwatch {
+public:
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
-    platform::run_program("zip", args, "", 600, platform::ChildOutput::discard);
-}
 
-// Median wall time of `runs` runs of mgx with `args`, each in a fresh copy of
-// the packages in `dir`; a run that does not end normally stops the benchmark.
-inline double median_run_seconds(const fs::path& dir, const std::vector<std::string>& args, int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const fs::path work = dir / "run";
-        fs::remove_all(work);
-        fs::create_directories(work);
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), work / entry.path().filename());
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const int status = platform::run_program(MGX_BINARY, args, work.string(), 3600,
-                                                 platform::ChildOutput::discard);
-        const auto end = std::chrono::steady_clock::now();
-        if (status != 0) {
-            std::fprintf(stderr, "mgx ended with %d\n", status);
-            std::exit(1);
-        }
-        times.push_back(std::chrono::duration<double>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Sends standard output (MGX's progress lines) to /dev/null while it lives.
+class QuietStdout {
+public:
+    QuietStdout();
+    ~QuietStdout();
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved_;
+};
+
+// What one whole mgx run cost.
+struct RunCost {
+    double wall = 0;      // seconds, from start to end of the mgx process
+    double own_user = 0;  // CPU seconds of the mgx process itself, without the archivers
+    double own_system = 0;
+    double all_cpu = 0;  // CPU seconds of mgx and the archivers it ran (wait4)
+    double own_cpu() const { return own_user + own_system; }
+};
+
+// Runs `binary` with `args` once in `work`, made afresh with a copy of the
+// regular files of `packages` that keeps their modification times (the order
+// in which mgx merges them). The CPU time of mgx itself comes from
+// getrusage(RUSAGE_SELF) inside it, written at its exit by `rusage_shim`, a
+// library loaded with LD_PRELOAD (see rusage_shim.cpp). A run that does not
+// end with 0 stops the benchmark.
+RunCost run_mgx(const std::string& binary, const std::string& rusage_shim, const fs::path& packages,
+                const fs::path& work, const std::vector<std::string>& args);
+
+// Unpacks the ZIP `archive` into `dir` (made afresh) and gives its files.
+testsupport::FileSet unzip_files(const fs::path& archive, const fs::path& dir);
 
 }  // namespace bench

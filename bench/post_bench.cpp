@@ -1,125 +1,244 @@
-// Measures duplicate marking and sorting by date (/D /S) on one package whose single area
-// holds N messages, many of them copies and all dates shuffled, at two sizes ten times apart,
-// and prints the median time per message of each. Work that grows linearly with the area
-// shows about the same figure at both sizes; comparing every message with all earlier ones
-// would make the larger figure about ten times the smaller. A plain merge of the same package
-// is timed too, so that the share of the two operations can be told apart.
+// Times duplicate marking and sorting by date (/D /S) alone, in process, on
+// the finished packet of one area of N messages, at two sizes ten times
+// apart, once with texts of realistic size and once with short ones: the
+// landed code of d228e26 (bench/baseline_post.cpp) against MGX's, in the same
+// run, each on the same files, and checks that both leave the same bytes.
+// Work that grows linearly shows the same time per message at both sizes;
+// comparing every message with all earlier ones would make the larger figure
+// about ten times the smaller. Then the normaliser and the checksum alone, in
+// memory, over the texts of the larger area.
 //
 //   post_bench [runs]        (default 5 runs per size; the median is shown)
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "baseline_post.h"
 #include "bench_run.h"
+#include "corpus.h"
+#include "crc_variants.h"
+#include "post/dup_check.h"
+#include "post/normalise_text.h"
+#include "post/sort_by_date.h"
+#include "post/text_crc.h"
 #include "records/fti_record.h"
-#include "records/inf_records.h"
-#include "records/mix_record.h"
-#include "records/xti_record.h"
-#include "records/byte_order.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "run/run_state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using bench::put_text;
-using bench::write_file;
 
+constexpr double k_mb = 1e6;
 
+struct Figures {
+    double mark = 0;  // seconds, median
+    double sort = 0;
+    double both = 0;
+};
 
-// One package BENCH.PKG with area 1 of `count` messages (an area holds at most 65535). About
-// three messages in four repeat an earlier text, with other control lines and origin lines, so
-// that they are found only after normalising.
-void write_package(const fs::path& dir, int count) {
-    const fs::path files = dir / "files";
-    fs::create_directories(files);
-    std::vector<std::uint8_t> inf(records::k_inf_header_size);
-    inf[0] = 3;
-    put_text(inf, records::k_inf_login_name_offset, "Bench User");
-    std::vector<std::uint8_t> area(records::k_inf_area_size);
-    put_text(area, 0, "1");
-    put_text(area, 6, "BENCH");
-    put_text(area, 27, "One large area");
-    inf.insert(inf.end(), area.begin(), area.end());
+// One area's finished packet in $$_D_$$.TMP of the current directory.
+struct AreaPacket {
+    testsupport::FileSet files;
+    int messages = 0;
+    std::uint64_t text_bytes = 0;
+};
 
-    records::MixRecord record;
-    record.area_number[0] = '1';
-    record.message_count = static_cast<std::uint16_t>(count);
-    record.header_offset = 0;
-    const auto mix = records::encode_mix(record);
+AreaPacket make_area_packet(int messages, bench::TextKind kind) {
+    const std::vector<testsupport::Packet> packets =
+        bench::make_packets({1, 1, messages}, kind, 12345u + static_cast<std::uint32_t>(messages));
+    AreaPacket packet;
+    packet.files = testsupport::build_packet(packets.front());
+    packet.messages = messages;
+    packet.text_bytes = bench::text_bytes(packets);
+    return packet;
+}
 
-    static const char* const k_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::vector<std::uint8_t> fti, dat;
-    std::uint32_t seed = 12345u;
-    const unsigned distinct = static_cast<unsigned>(count / 4 + 1);
-    for (int m = 0; m < count; ++m) {
-        seed = seed * 1103515245u + 12345u;
-        const unsigned text_id = (seed >> 8) % distinct;
-        const std::string text =
-            " \x01MSGID: 1:2/" + std::to_string(m) + " " + std::to_string(seed) +
-            "\r\x01PID: Bench\rMessage " + std::to_string(text_id) +
-            " of the large area.\rSome body text that repeats.\r\r"
-            "... Tagline " +
-            std::to_string(m % 7) + "\r--- Bench " + std::to_string(m % 3) + "\r * Origin: Node " +
-            std::to_string(m) + " (1:2/" + std::to_string(m % 100) + ")\r";
-        records::FtiRecord header{};
-        std::copy_n("Sender", 6, header.begin());
-        std::copy_n("All", 3, header.begin() + records::k_fti_to_name_offset);
-        char date[32];
-        std::snprintf(date, sizeof date, "%02u %s %02u  %02u:%02u:%02u", 1 + (seed >> 3) % 28,
-                      k_months[(seed >> 5) % 12], 94 + (seed >> 9) % 6, (seed >> 12) % 24,
-                      (seed >> 17) % 60, (seed >> 23) % 60);
-        std::copy_n(date, std::char_traits<char>::length(date),
-                    header.begin() + records::k_fti_date_offset);
-        records::put_le32(header, records::k_fti_text_offset_offset,
-                      static_cast<std::uint32_t>(dat.size()));
-        records::put_le32(header, records::k_fti_text_length_offset,
-                      static_cast<std::uint32_t>(text.size()));
-        fti.insert(fti.end(), header.begin(), header.end());
-        dat.insert(dat.end(), text.begin(), text.end());
+void lay_out(const AreaPacket& packet) {
+    testsupport::FileSet files;
+    for (const char* extension : {"MIX", "FTI", "DAT", "XTI"}) {
+        const std::string name = std::string("BENCH.") + extension;
+        files[name] = packet.files.at(name);
     }
-    write_file(files / "BENCH.INF", inf);
-    write_file(files / "BENCH.MIX", std::vector<std::uint8_t>(mix.begin(), mix.end()));
-    write_file(files / "BENCH.FTI", fti);
-    write_file(files / "BENCH.DAT", dat);
-    bench::zip_packet(files, dir / "BENCH.PKG");
-    fs::remove_all(files);
+    bench::write_files("$$_D_$$.TMP", files);
+}
+
+// The FTI and XTI as the final assembly left them, before each timed run.
+void restore(const AreaPacket& packet) {
+    bench::write_files("$$_D_$$.TMP", {{"BENCH.FTI", packet.files.at("BENCH.FTI")},
+                                       {"BENCH.XTI", packet.files.at("BENCH.XTI")}});
+}
+
+Figures time_post(const AreaPacket& packet, const std::function<void()>& mark,
+                  const std::function<void()>& sort, int runs) {
+    std::vector<double> marks;
+    std::vector<double> sorts;
+    std::vector<double> both;
+    for (int r = 0; r < runs; ++r) {
+        restore(packet);
+        run::reset_run_state();
+        run::g_run.packet_id = "BENCH";
+        const bench::QuietStdout quiet;
+        const bench::Stopwatch mark_clock;
+        mark();
+        marks.push_back(mark_clock.seconds());
+        const bench::Stopwatch sort_clock;
+        sort();
+        sorts.push_back(sort_clock.seconds());
+        both.push_back(marks.back() + sorts.back());
+    }
+    return {bench::median(marks), bench::median(sorts), bench::median(both)};
+}
+
+testsupport::FileSet result_files() {
+    return {{"BENCH.FTI", bench::read_file("$$_D_$$.TMP/BENCH.FTI")},
+            {"BENCH.XTI", bench::read_file("$$_D_$$.TMP/BENCH.XTI")}};
+}
+
+void print_figures(const char* code, const AreaPacket& packet, const Figures& f) {
+    const double messages = packet.messages;
+    const double mb = static_cast<double>(packet.text_bytes) / k_mb;
+    std::printf(
+        "  %-9s /D %7.3f us/msg  /S %6.3f us/msg  | /D /S alone %7.3f us/msg, %7.2f ms/MB, %7.0f "
+        "MB/s\n",
+        code, f.mark / messages * 1e6, f.sort / messages * 1e6, f.both / messages * 1e6,
+        f.both / mb * 1e3, mb / f.both);
+}
+
+// Median seconds of `runs` passes of `pass`.
+double time_passes(int runs, const std::function<void()>& pass) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const bench::Stopwatch clock;
+        pass();
+        times.push_back(clock.seconds());
+    }
+    return bench::median(times);
+}
+
+// The texts of a packet's DAT, one by one, as the FTI places them.
+std::vector<std::vector<std::uint8_t>> texts_of(const AreaPacket& packet) {
+    const std::vector<std::uint8_t>& fti = packet.files.at("BENCH.FTI");
+    const std::vector<std::uint8_t>& dat = packet.files.at("BENCH.DAT");
+    std::vector<std::vector<std::uint8_t>> texts;
+    for (std::size_t at = 0; at + records::k_fti_record_size <= fti.size();
+         at += records::k_fti_record_size) {
+        const records::FtiBytes header = records::fti_at(fti, at);
+        const auto begin = dat.begin() + records::fti_text_offset(header);
+        texts.emplace_back(begin, begin + records::fti_text_length(header));
+    }
+    return texts;
+}
+
+// The normaliser and the checksums alone, in memory, over every text.
+void time_in_memory(const AreaPacket& packet, int runs) {
+    const std::vector<std::vector<std::uint8_t>> texts = texts_of(packet);
+    const double mb = static_cast<double>(packet.text_bytes) / k_mb;
+    std::vector<std::uint8_t> buffer(0x10000);
+    std::uint32_t sink = 0;
+    auto normalise_all = [&](std::uint32_t (*normalise)(std::uint8_t*, std::size_t)) {
+        return [&, normalise] {
+            for (const auto& text : texts) {
+                std::copy(text.begin(), text.end(), buffer.begin());
+                sink ^= normalise(buffer.data(), text.size());
+            }
+        };
+    };
+    for (const auto& text : texts) {
+        std::vector<std::uint8_t> a = text;
+        std::vector<std::uint8_t> b = text;
+        if (baseline::normalise_text(a.data(), a.size()) !=
+            post::normalise_text(b.data(), b.size())) {
+            std::fprintf(stderr, "post_bench: the normalisers disagree\n");
+            std::exit(1);
+        }
+    }
+    const double old_normalise = time_passes(runs, normalise_all(baseline::normalise_text));
+    const double new_normalise = time_passes(runs, normalise_all(post::normalise_text));
+    std::printf(
+        "  normalise_text with its checksum, in memory: baseline %.0f MB/s, MGX %.0f MB/s "
+        "(x%.1f)\n",
+        mb / old_normalise, mb / new_normalise, old_normalise / new_normalise);
+
+    struct Crc {
+        const char* name;
+        std::uint32_t (*crc)(const std::uint8_t*, std::size_t);
+    };
+    std::vector<Crc> crcs = {{"bytewise table (baseline)", baseline::text_crc},
+                             {"slicing-by-8", bench::crc_slicing_by_8},
+                             {"slicing-by-16 (MGX)", post::text_crc}};
+    if (bench::have_zlib()) crcs.push_back({"zlib crc32", bench::zlib_crc});
+    std::printf("  CRC-32 over the raw texts, %zu texts of %.0f bytes on average, in memory:\n",
+                texts.size(),
+                static_cast<double>(packet.text_bytes) / static_cast<double>(texts.size()));
+    for (const Crc& crc : crcs) {
+        for (const auto& text : texts) {
+            if (crc.crc(text.data(), text.size()) != baseline::text_crc(text.data(), text.size())) {
+                std::fprintf(stderr, "post_bench: %s gives another checksum\n", crc.name);
+                std::exit(1);
+            }
+        }
+        const double seconds = time_passes(runs, [&] {
+            for (const auto& text : texts) sink ^= crc.crc(text.data(), text.size());
+        });
+        std::printf("    %-26s %7.0f MB/s\n", crc.name, mb / seconds);
+    }
+    if (!bench::have_zlib()) std::printf("    (zlib crc32 not measured: this build has no zlib)\n");
+    if (sink == 0x12345678u) std::printf(" \n");  // keeps the work from being optimised away
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     const int sizes[] = {6500, 65000};
     const fs::path root = fs::temp_directory_path() / "mgx-post-bench";
-    double whole[2] = {0, 0};
-    double post[2] = {0, 0};
-    for (int s = 0; s < 2; ++s) {
-        const int count = sizes[s];
-        const fs::path dir = root / std::to_string(count);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write_package(dir, count);
-        const double with_post = bench::median_run_seconds(dir, {"/D", "/S", "BENCH.*"}, runs);
-        const double plain = bench::median_run_seconds(dir, {"BENCH.*"}, runs);
-        whole[s] = with_post / count * 1e6;
-        post[s] = std::max(0.0, with_post - plain) / count * 1e6;
-        std::printf(
-            "%d messages in one area: /D /S median %.3f s, %.2f us per message; "
-            "plain merge %.3f s; /D /S alone %.2f us per message\n",
-            count, with_post, whole[s], plain, post[s]);
-        fs::remove_all(dir);
+    const fs::path previous = fs::current_path();
+    std::printf("post_bench: duplicate marking (/D) and sorting (/S) alone, in process, one area;\n"
+                "median of %d runs; baseline = the landed code of d228e26\n", runs);
+    for (const bench::TextKind kind : {bench::TextKind::realistic, bench::TextKind::short_texts}) {
+        double per_message[2][2] = {{0, 0}, {0, 0}};  // [size][baseline, MGX]
+        for (int s = 0; s < 2; ++s) {
+            const AreaPacket packet = make_area_packet(sizes[s], kind);
+            fs::remove_all(root);
+            fs::create_directories(root);
+            fs::current_path(root);
+            lay_out(packet);
+            std::printf("\n%s: %d messages in one area, %.1f MB of text (%.0f bytes a text)\n",
+                        bench::kind_name(kind), packet.messages,
+                        static_cast<double>(packet.text_bytes) / k_mb,
+                        static_cast<double>(packet.text_bytes) / packet.messages);
+
+            const Figures old_figures =
+                time_post(packet, baseline::mark_duplicates, baseline::sort_by_date, runs);
+            const testsupport::FileSet old_result = result_files();
+            const Figures new_figures =
+                time_post(packet, post::mark_duplicates, post::sort_by_date, runs);
+            if (result_files() != old_result) {
+                std::fprintf(stderr,
+                             "post_bench: MGX and the baseline leave different FTI or XTI\n");
+                return 1;
+            }
+            print_figures("baseline", packet, old_figures);
+            print_figures("MGX", packet, new_figures);
+            std::printf(
+                "  /D /S alone: MGX %.1f times as fast as the baseline (/D %.1f times, /S %.1f "
+                "times)\n",
+                old_figures.both / new_figures.both, old_figures.mark / new_figures.mark,
+                old_figures.sort / new_figures.sort);
+            per_message[s][0] = old_figures.both / packet.messages;
+            per_message[s][1] = new_figures.both / packet.messages;
+            if (s == 1) time_in_memory(packet, runs);
+            fs::current_path(previous);
+            fs::remove_all(root);
+        }
+        std::printf("  per-message ratio of /D /S alone, large / small: baseline %.2f, MGX %.2f\n",
+                    per_message[1][0] / per_message[0][0], per_message[1][1] / per_message[0][1]);
     }
-    fs::remove_all(root);
-    std::printf(
-        "per-message ratio, large / small: %.2f (whole run with /D /S), %.2f (/D /S alone)\n",
-        whole[1] / whole[0], post[0] > 0 ? post[1] / post[0] : 0.0);
     return 0;
 }

@@ -38,6 +38,11 @@ int sync_directory(const std::string& path);
 // The system's number of the last failure of an operation above, and its text.
 int last_error();
 std::string error_text(int error);
+// Reads or writes at `offset` from the start of the file in one call, leaving
+// the file position as it was. Byte counts; -1 on failure. They retry like the
+// two above.
+long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset);
+long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset);
 
 void make_dir(const std::string& path);
 void remove_dir(const std::string& path);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -106,6 +107,40 @@ int sync_directory(const std::string& path) {
 int last_error() { return errno; }
 
 std::string error_text(int error) { return std::strerror(error); }
+
+long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        const std::uint64_t at = offset + done;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const ssize_t got = pread(handle, bytes + done, count - done, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset) {
+    std::size_t done = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        const std::uint64_t at = offset + done;
+        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+        const ssize_t put = pwrite(handle, bytes + done, count - done, static_cast<off_t>(at));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : static_cast<long long>(done);
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<long long>(done);
+}
 
 void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
 void remove_dir(const std::string& path) { rmdir(path.c_str()); }

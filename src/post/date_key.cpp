@@ -19,21 +19,20 @@ struct Token {
     bool present = false;
 };
 
-// Splits like a delimiter-set tokenizer: skips delimiters, ends the token at
-// the next delimiter and consumes it; at the end of the text there is no token.
-Token next_token(std::span<const std::uint8_t> text, std::size_t& next,
-                 std::string_view delimiters) {
-    auto is_delimiter = [&](std::uint8_t c) {
-        return delimiters.find(static_cast<char>(c)) != std::string_view::npos;
-    };
+constexpr int k_no_delimiter = -1;
+
+// Splits like a delimiter-set tokenizer whose set holds `delimiter` (or
+// nothing): skips delimiters, ends the token at the next delimiter and
+// consumes it; at the end of the text there is no token.
+Token next_token(std::span<const std::uint8_t> text, std::size_t& next, int delimiter) {
     std::size_t begin = next;
-    while (begin < text.size() && is_delimiter(text[begin])) ++begin;
+    while (begin < text.size() && text[begin] == delimiter) ++begin;
     if (begin >= text.size()) {
         next = text.size();
         return Token{};
     }
     std::size_t end = begin;
-    while (end < text.size() && !is_delimiter(text[end])) ++end;
+    while (end < text.size() && text[end] != delimiter) ++end;
     next = end < text.size() ? end + 1 : end;
     return Token{begin, end, true};
 }
@@ -56,11 +55,15 @@ std::uint32_t token_number(std::span<const std::uint8_t> text, const Token& toke
 // no month, or a missing one, counts as January: the date is still ordered by
 // its other fields, and the key stays inside the range of proper months.
 std::uint32_t token_month(std::span<const std::uint8_t> text, const Token& token) {
-    if (!token.present) return 0;
-    const std::string_view word(reinterpret_cast<const char*>(text.data() + token.begin),
-                                token.end - token.begin);
+    if (!token.present || token.end - token.begin != 3) return 0;
+    const std::uint8_t* word = text.data() + token.begin;
     for (std::uint32_t m = 0; m < k_month_names.size(); ++m) {
-        if (word == k_month_names[m]) return m;
+        const std::string_view name = k_month_names[m];
+        if (word[0] == static_cast<std::uint8_t>(name[0]) &&
+            word[1] == static_cast<std::uint8_t>(name[1]) &&
+            word[2] == static_cast<std::uint8_t>(name[2])) {
+            return m;
+        }
     }
     return 0;
 }
@@ -74,14 +77,14 @@ std::uint32_t date_key(std::span<const std::uint8_t> message_date) {
         text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
 
     std::size_t next = 0;
-    const Token day_token = next_token(text, next, " ");
-    const Token month_token = next_token(text, next, " ");
-    const Token year_token = next_token(text, next, " ");
+    const Token day_token = next_token(text, next, ' ');
+    const Token month_token = next_token(text, next, ' ');
+    const Token year_token = next_token(text, next, ' ');
     // The hour token begins with the second blank behind the year, which the
     // number reading skips; so one blank or two give the same key.
-    const Token hour_token = next_token(text, next, ":");
-    const Token minute_token = next_token(text, next, ":");
-    const Token second_token = next_token(text, next, "");
+    const Token hour_token = next_token(text, next, ':');
+    const Token minute_token = next_token(text, next, ':');
+    const Token second_token = next_token(text, next, k_no_delimiter);
 
     // Day token 00 gives day -1, which wraps: the key then lies a day below
     // the month's first, or far above every proper date in January 1994.

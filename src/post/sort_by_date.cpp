@@ -1,7 +1,9 @@
 #include "post/sort_by_date.h"
 
 #include <algorithm>
-#include <numeric>
+#include <array>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "post/area_walk.h"
@@ -19,54 +21,101 @@
 namespace post {
 
 namespace {
+constexpr std::size_t k_header_size = records::k_fti_record_size;
+constexpr std::size_t k_reader_size = records::k_xti_record_size;
+
+// Each header's date key above its slot.
+std::uint64_t sort_entry(std::uint32_t key, std::size_t slot) {
+    return std::uint64_t{key} << 32 | slot;
+}
+std::size_t slot_of(std::uint64_t entry) { return static_cast<std::size_t>(entry & 0xFFFFFFFFu); }
+
+// Orders the entries by key, equal keys in the order they came: a radix sort,
+// least significant digit first, in three passes of 11 bits; a pass whose
+// digit is the same in every entry is left out.
+void sort_by_key(std::vector<std::uint64_t>& entries) {
+    constexpr unsigned k_digit_bits = 11;
+    constexpr std::size_t k_buckets = std::size_t{1} << k_digit_bits;
+    constexpr unsigned k_digits = 3;
+    auto digit = [](std::uint64_t entry, unsigned d) {
+        return static_cast<std::size_t>(entry >> (32 + k_digit_bits * d)) & (k_buckets - 1);
+    };
+    if (entries.size() < 2) return;
+    std::vector<std::array<std::size_t, k_buckets>> counts(k_digits);
+    for (const std::uint64_t entry : entries) {
+        for (unsigned d = 0; d < k_digits; ++d) ++counts[d][digit(entry, d)];
+    }
+    std::vector<std::uint64_t> sorted(entries.size());
+    for (unsigned d = 0; d < k_digits; ++d) {
+        if (counts[d][digit(entries.front(), d)] == entries.size()) continue;
+        std::size_t next = 0;
+        for (std::size_t& count : counts[d]) next += std::exchange(count, next);
+        for (const std::uint64_t entry : entries) sorted[counts[d][digit(entry, d)]++] = entry;
+        entries.swap(sorted);
+    }
+}
+
+// Moves the headers and reader records so that slot s holds what slot
+// slot_of(order[s]) held, each record once, along the permutation's cycles;
+// `order` is spent on the way (each slot done is set to itself).
+void permute(std::vector<std::uint64_t>& order, std::span<std::uint8_t> headers,
+             std::span<std::uint8_t> readers) {
+    std::array<std::uint8_t, k_header_size> header{};
+    std::array<std::uint8_t, k_reader_size> reader{};
+    auto header_at = [&](std::size_t slot) {
+        return headers.subspan(slot * k_header_size, k_header_size);
+    };
+    auto reader_at = [&](std::size_t slot) {
+        return readers.subspan(slot * k_reader_size, k_reader_size);
+    };
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (slot_of(order[start]) == start) continue;
+        std::copy_n(header_at(start).begin(), k_header_size, header.begin());
+        std::copy_n(reader_at(start).begin(), k_reader_size, reader.begin());
+        std::size_t slot = start;
+        while (true) {
+            const std::size_t from = slot_of(order[slot]);
+            order[slot] = slot;
+            if (from == start) break;
+            std::copy_n(header_at(from).begin(), k_header_size, header_at(slot).begin());
+            std::copy_n(reader_at(from).begin(), k_reader_size, reader_at(slot).begin());
+            slot = from;
+        }
+        std::copy_n(header.begin(), k_header_size, header_at(slot).begin());
+        std::copy_n(reader.begin(), k_reader_size, reader_at(slot).begin());
+    }
+}
+
 // Sorts one area's headers (at most 65535, so they are held in memory) and
 // writes them back over the slots they came from; the reader records follow.
 void sort_area(const records::MixRecord& area, const run::File& fti, const run::File& xti,
                run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
-    constexpr std::size_t header_size = records::k_fti_record_size;
-    constexpr std::size_t reader_size = records::k_xti_record_size;
     const std::uint32_t count = area.message_count;
-    std::vector<std::uint8_t> headers = run::checked_alloc(count * header_size);
-    run::checked_seek(fti, area.header_offset, run::SeekOrigin::start);
+    std::vector<std::uint8_t> headers = run::checked_alloc(count * k_header_size);
     // Only whole headers the file holds are sorted; the rest of the slots stay as they are.
-    const std::size_t held = run::checked_read(fti, headers.data(), headers.size()) / header_size;
-    const auto first_reader = static_cast<long long>(records::xti_offset_of(area.header_offset));
+    const std::size_t held =
+        run::checked_read_at(fti, headers.data(), headers.size(), area.header_offset) /
+        k_header_size;
+    const std::uint64_t first_reader = records::xti_offset_of(area.header_offset);
     // A reader record the file lacks counts as 0 and is written with its header.
-    std::vector<std::uint8_t> readers = run::checked_alloc(held * reader_size);
-    if (xti) {
-        run::checked_seek(xti, first_reader, run::SeekOrigin::start);
-        run::checked_read(xti, readers.data(), readers.size());
-    }
+    std::vector<std::uint8_t> readers = run::checked_alloc(held * k_reader_size);
+    if (xti) run::checked_read_at(xti, readers.data(), readers.size(), first_reader);
 
-    std::vector<std::uint8_t> sorted_headers = run::checked_alloc(held * header_size);
-    std::vector<std::uint8_t> sorted_readers = run::checked_alloc(held * reader_size);
-    std::vector<std::uint32_t> keys(held);
+    std::vector<std::uint64_t> order(held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i < held) {
-            keys[i] = date_key(records::fti_message_date(records::fti_at(headers, i * header_size)));
+            order[i] = sort_entry(
+                date_key(records::fti_message_date(records::fti_at(headers, i * k_header_size))),
+                i);
         }
     }
-    // Equal dates keep the order the assembly wrote.
-    std::vector<std::uint32_t> order(held);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    for (std::size_t slot = 0; slot < held; ++slot) {
-        const std::size_t from = order[slot];
-        std::copy_n(headers.begin() + static_cast<std::ptrdiff_t>(from * header_size), header_size,
-                    sorted_headers.begin() + static_cast<std::ptrdiff_t>(slot * header_size));
-        std::copy_n(readers.begin() + static_cast<std::ptrdiff_t>(from * reader_size), reader_size,
-                    sorted_readers.begin() + static_cast<std::ptrdiff_t>(slot * reader_size));
-    }
+    sort_by_key(order);
+    permute(order, std::span(headers).first(held * k_header_size), readers);
 
     if (held == 0) return;
-    run::checked_seek(fti, area.header_offset, run::SeekOrigin::start);
-    run::checked_write(fti, sorted_headers.data(), sorted_headers.size());
-    if (xti) {
-        run::checked_seek(xti, first_reader, run::SeekOrigin::start);
-        run::checked_write(xti, sorted_readers.data(), sorted_readers.size());
-    }
+    run::checked_write_at(fti, headers.data(), held * k_header_size, area.header_offset);
+    if (xti) run::checked_write_at(xti, readers.data(), readers.size(), first_reader);
 }
 }  // namespace
 
@@ -75,8 +124,8 @@ void sort_by_date() {
     run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
     // Without the reader index only the headers move.
     run::File xti = run::g_run.switches.X != 0
-                            ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
-                            : run::File();
+                        ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
+                        : run::File();
 
     run::PairProgress progress;
     walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,

@@ -45,6 +45,25 @@ std::size_t checked_write(const File& file, const void* buffer, std::size_t coun
     return static_cast<std::size_t>(put);
 }
 
+std::size_t checked_read_at(const File& file, void* buffer, std::size_t count, std::uint64_t offset) {
+    check_interrupt();
+    const long long got = platform::read_file_at(file.fd.get(), buffer, count, offset);
+    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t checked_write_at(const File& file, const void* buffer, std::size_t count,
+                             std::uint64_t offset) {
+    check_interrupt();
+    const long long put = platform::write_file_at(file.fd.get(), buffer, count, offset);
+    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+    if (static_cast<std::size_t>(put) != count) {
+        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
+        fatal_exit("Error Writing File", 243);
+    }
+    return static_cast<std::size_t>(put);
+}
+
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin) {
     const long long position = platform::seek_file(file.fd.get(), offset, origin);
     if (position < 0) fail_on(file.path, platform::last_error(), "Error Seeking File", 240);

@@ -38,6 +38,13 @@ File checked_open_package(const std::string& path);
 std::size_t checked_read(const File& file, void* buffer, std::size_t count);
 // 243 "Error Writing File" on failure or when fewer bytes were stored.
 std::size_t checked_write(const File& file, const void* buffer, std::size_t count);
+// Reads at `offset` without a seek and without moving the file position; 242
+// "Error Reading File" on failure; gives the bytes read.
+std::size_t checked_read_at(const File& file, void* buffer, std::size_t count, std::uint64_t offset);
+// Writes at `offset` without a seek; 243 "Error Writing File" on failure or
+// when fewer bytes were stored.
+std::size_t checked_write_at(const File& file, const void* buffer, std::size_t count,
+                             std::uint64_t offset);
 // 240 "Error Seeking File" on failure; gives the new position.
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin);
 // Length of an open file; 242 "Error Reading File" when it cannot be had.

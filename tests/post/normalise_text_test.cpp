@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "post/normalise_text.h"
 
@@ -17,6 +20,50 @@ std::uint32_t reference_crc(const std::string& bytes) {
         for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     }
     return c;
+}
+
+// The rules as plainly as they are written: the searches with std::search,
+// the control-line skip, the compaction and the checksum one step after the
+// other. Gives the bytes that are checksummed.
+std::string reference_kept(std::string text) {
+    auto find = [&](std::size_t from, std::size_t limit, std::string_view marker) {
+        const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                       text.begin() + static_cast<std::ptrdiff_t>(limit),
+                                       marker.begin(), marker.end());
+        return found == text.begin() + static_cast<std::ptrdiff_t>(limit)
+                   ? std::string::npos
+                   : static_cast<std::size_t>(found - text.begin());
+    };
+    std::size_t start = std::min<std::size_t>(1, text.size());
+    std::size_t end = text.size();
+    while (start < end && text[start] == '\x01') {
+        const std::size_t cr = text.find('\r', start);
+        start = cr == std::string::npos || cr >= end ? end : cr + 1;
+        if (start < end && text[start] == '\n') ++start;
+    }
+    // Each search looks from the start up to the first NUL before the end.
+    auto accept = [&](std::string_view marker, std::size_t window) {
+        const std::size_t nul = text.find('\0', start);
+        const std::size_t limit = nul == std::string::npos || nul > end ? end : nul;
+        std::size_t at = find(start, limit, marker);
+        while (at != std::string::npos && end - at >= window) {
+            text[at] = '\n';
+            at = find(start, limit, marker);
+        }
+        return at;
+    };
+    std::size_t cut = accept(" * Origin: ", 160);
+    if (cut != std::string::npos) end = cut;
+    cut = accept("---", 60);
+    if (cut == std::string::npos) cut = accept("~~~", 60);
+    if (cut != std::string::npos) end = cut;
+    cut = accept("... ", 90);
+    if (cut != std::string::npos) end = cut;
+    std::string kept;
+    for (std::size_t i = start; i < end; ++i) {
+        if (static_cast<std::uint8_t>(text[i]) > 0x20) kept.push_back(text[i]);
+    }
+    return kept;
 }
 
 std::string rep(char c, std::size_t n) { return std::string(n, c); }
@@ -34,6 +81,7 @@ void check(const Case& c) {
     const std::size_t length = c.text.size();
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length]);
     if (length != 0) std::memcpy(buffer.get(), c.text.data(), length);
+    EXPECT_EQ(reference_kept(c.text), c.kept);
     EXPECT_EQ(post::normalise_text(buffer.get(), length), reference_crc(c.kept));
     ASSERT_LE(c.kept.size(), length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
@@ -135,6 +183,53 @@ TEST(NormaliseText, TaglineWindowOf90) {
         {"three dots without space are no tagline", "Xbody...x", "body...x"},
     };
     for (const Case& c : cases) check(c);
+}
+
+// Random texts made of the pieces the rules look at, in every order and at
+// every distance from the end, checked against the plain form of the rules.
+TEST(NormaliseText, MatchesThePlainRulesOnRandomTexts) {
+    const std::string pieces[] = {" * Origin: ",
+                                  "---",
+                                  "~~~",
+                                  "... ",
+                                  "...",
+                                  "..",
+                                  "-",
+                                  "~",
+                                  ".",
+                                  "*",
+                                  " ",
+                                  "Origin:",
+                                  "\x01",
+                                  "\x01MSGID: 1:2/3 abc\r",
+                                  "\x01PID: X\r\n",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  std::string(1, '\0'),
+                                  "\t",
+                                  "word",
+                                  "Some prose, and more of it. ",
+                                  "\xFF\x7F",
+                                  " * Origin",
+                                  "-- ",
+                                  "~~ "};
+    std::mt19937 random(4711u);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t target = random() % 420;
+        if (random() % 3 == 0) text = "X\x01" + std::string("KLUDGE: 1\r");
+        while (text.size() < target) {
+            const std::string& piece = pieces[random() % std::size(pieces)];
+            if (random() % 4 == 0) {
+                text.append(random() % 120, static_cast<char>('a' + random() % 26));
+            } else {
+                text += piece;
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        check({"random", text, reference_kept(text)});
+    }
 }
 
 }  // namespace
