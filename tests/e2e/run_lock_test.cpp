@@ -18,7 +18,9 @@ TEST(RunLock, ASecondRunInTheSameDirectoryWritesNothingAndEndsWith249) {
     // The first run waits in its unpacker until the second one has ended.
     dir.make_fake_program("PKUNZIP.EXE", "touch ../started; while [ ! -e ../second.done ]; do "
                                          "sleep 0.05; done; exec unzip -qq -o \"$2\" -d \"$3\"");
-    const std::string mgx = "'" + testsupport::mgx_binary() + "'";
+    // Built piece by piece: gcc 12 at -O3 takes "'" + std::string for an overlapping copy.
+    std::string mgx = "'";
+    mgx.append(testsupport::mgx_binary()).append("'");
     const std::string script =
         mgx + " 'MYBBS.*' > ../first.out 2>&1 & first=$!; "
               "while [ ! -e ../started ]; do sleep 0.05; done; "
