@@ -26,7 +26,6 @@
 
 namespace baseline {
 
-
 namespace crc {
 // The reflected CRC-32 table of polynomial 0xEDB88320.
 constexpr std::array<std::uint32_t, 256> make_crc_table() {
@@ -48,8 +47,6 @@ std::uint32_t text_crc(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) c = (c >> 8) ^ crc::k_crc_table[(c ^ bytes[i]) & 0xFFu];
     return c;
 }
-
-
 
 namespace norm {
 constexpr std::size_t k_none = static_cast<std::size_t>(-1);
@@ -130,8 +127,6 @@ std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
     return text_crc(buffer, kept);
 }
 
-
-
 namespace dup {
 // Holds any text shorter than this; longer ones are not checksummed at all.
 constexpr std::size_t k_text_buffer_size = 0xC000;
@@ -142,8 +137,8 @@ void set_duplicate_mark(const run::File& xti, std::uint64_t position) {
     std::array<std::uint8_t, records::k_xti_record_size> record{};
     run::checked_seek(xti, static_cast<long long>(position), run::SeekOrigin::start);
     run::checked_read(xti, record.data(), record.size());
-    record[records::k_xti_marks_offset] =
-        static_cast<std::uint8_t>(record[records::k_xti_marks_offset] | records::k_xti_duplicate_mark);
+    record[records::k_xti_marks_offset] = static_cast<std::uint8_t>(
+        record[records::k_xti_marks_offset] | records::k_xti_duplicate_mark);
     run::checked_seek(xti, static_cast<long long>(position), run::SeekOrigin::start);
     run::checked_write(xti, record.data(), record.size());
 }
@@ -199,14 +194,12 @@ void mark_duplicates() {
     files.xti = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write);
 
     run::PairProgress progress;
-    post::walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,
-                        std::uint64_t total) {
-        mark_area(area, files, text, progress, remaining, total);
-    });
+    post::walk_areas(
+        mix, [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
+            mark_area(area, files, text, progress, remaining, total);
+        });
     run::log_and_print("DupChecked.\n");
 }
-
-
 
 namespace date {
 constexpr std::array<std::string_view, 12> k_month_names = {
@@ -299,8 +292,6 @@ std::uint32_t date_key(std::span<const std::uint8_t> message_date) {
     return ((((year * 12u + month) * 31u + day) * 24u + hour) * 60u + minute) * 60u + second;
 }
 
-
-
 namespace sort {
 // Sorts one area's headers (at most 65535, so they are held in memory) and
 // writes them back over the slots they came from; the reader records follow.
@@ -327,7 +318,8 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i < held) {
-            keys[i] = date_key(records::fti_message_date(records::fti_at(headers, i * header_size)));
+            keys[i] =
+                date_key(records::fti_message_date(records::fti_at(headers, i * header_size)));
         }
     }
     // Equal dates keep the order the assembly wrote.
@@ -356,17 +348,19 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
 void sort_by_date() {
     using namespace sort;
     const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
-    const run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
+    const run::File fti =
+        run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
     // Without the reader index only the headers move.
-    const run::File xti = run::g_run.switches.X != 0
-                            ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
-                            : run::File();
+    const run::File xti =
+        run::g_run.switches.X != 0
+            ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
+            : run::File();
 
     run::PairProgress progress;
-    post::walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,
-                        std::uint64_t total) {
-        sort_area(area, fti, xti, progress, remaining, total);
-    });
+    post::walk_areas(
+        mix, [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
+            sort_area(area, fti, xti, progress, remaining, total);
+        });
 
     run::log_and_print("Message Sorted.\n");
 }

@@ -25,24 +25,24 @@ double median(std::vector<double> values);
 
 // Seconds since construction, on the steady clock.
 class Stopwatch {
-public:
+  public:
     double seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 // Sends standard output (MGX's progress lines) to /dev/null while it lives.
 class QuietStdout {
-public:
+  public:
     QuietStdout();
     ~QuietStdout();
     QuietStdout(const QuietStdout&) = delete;
     QuietStdout& operator=(const QuietStdout&) = delete;
 
-private:
+  private:
     int saved_;
 };
 

@@ -10,24 +10,24 @@ namespace bench {
 namespace {
 
 constexpr std::array<std::string_view, 96> k_words = {
-    "the",     "a",       "and",     "of",       "to",      "in",      "is",       "it",
-    "that",    "was",     "for",     "on",       "with",    "as",      "but",      "not",
-    "have",    "this",    "from",    "they",     "you",     "what",    "all",      "were",
-    "when",    "we",      "there",   "can",      "an",      "which",   "their",    "if",
-    "do",      "will",    "each",    "about",    "how",     "up",      "out",      "them",
-    "then",    "she",     "many",    "some",     "so",      "these",   "would",    "other",
-    "modem",   "board",   "message", "packet",   "reader",  "door",    "sysop",    "node",
-    "echo",    "netmail", "file",    "upload",   "archive", "night",   "callers",  "mail",
-    "network", "points",  "hub",     "system",   "software", "version", "config",  "setup",
-    "baud",    "line",    "phone",   "weekend",  "problem", "answer",  "question", "thanks",
-    "really",  "maybe",   "always",  "never",    "already", "because", "probably", "nothing",
-    "well-known", "old",  "new",     "fast",     "slow",    "busy",    "quiet",    "free"};
+    "the",        "a",       "and",     "of",      "to",       "in",      "is",       "it",
+    "that",       "was",     "for",     "on",      "with",     "as",      "but",      "not",
+    "have",       "this",    "from",    "they",    "you",      "what",    "all",      "were",
+    "when",       "we",      "there",   "can",     "an",       "which",   "their",    "if",
+    "do",         "will",    "each",    "about",   "how",      "up",      "out",      "them",
+    "then",       "she",     "many",    "some",    "so",       "these",   "would",    "other",
+    "modem",      "board",   "message", "packet",  "reader",   "door",    "sysop",    "node",
+    "echo",       "netmail", "file",    "upload",  "archive",  "night",   "callers",  "mail",
+    "network",    "points",  "hub",     "system",  "software", "version", "config",   "setup",
+    "baud",       "line",    "phone",   "weekend", "problem",  "answer",  "question", "thanks",
+    "really",     "maybe",   "always",  "never",   "already",  "because", "probably", "nothing",
+    "well-known", "old",     "new",     "fast",    "slow",     "busy",    "quiet",    "free"};
 constexpr std::array<std::string_view, 12> k_names = {
-    "Jane Roe",   "John Doe",    "Mark Smith",  "Anna Berg", "Pete Miller", "Olga Ivanova",
-    "Tom Baker",  "Lisa Brown",  "Karl Huber",  "Ines Silva", "Bob Jones",  "Eva Novak"};
+    "Jane Roe",  "John Doe",   "Mark Smith", "Anna Berg",  "Pete Miller", "Olga Ivanova",
+    "Tom Baker", "Lisa Brown", "Karl Huber", "Ines Silva", "Bob Jones",   "Eva Novak"};
 constexpr std::array<std::string_view, 6> k_programs = {
-    "GoldED+/LNX 1.1.5-b20170303", "Blue Wave/DOS v2.30", "FleetStreet 1.27.1",
-    "Msged/386 TE 06", "timEd/386 1.10.y2k+", "OpenXP/5.0.51 (Linux)"};
+    "GoldED+/LNX 1.1.5-b20170303", "Blue Wave/DOS v2.30",  "FleetStreet 1.27.1", "Msged/386 TE 06",
+    "timEd/386 1.10.y2k+",         "OpenXP/5.0.51 (Linux)"};
 constexpr std::array<std::string_view, 8> k_systems = {
     "The Night Owl BBS",   "Modem Heaven", "Rusty Cable Online", "Dial-Up Diner",
     "Northern Lights BBS", "The Hub",      "Pixel Palace",       "Last Stop BBS"};
@@ -55,7 +55,7 @@ std::string cat(const Parts&... parts) {
 }
 
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed) : engine_(seed) {}
     // Uniform enough in [0, n) for synthetic mail.
     std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(engine_() % n); }
@@ -65,7 +65,7 @@ public:
         return list[below(static_cast<std::uint32_t>(list.size()))];
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -142,7 +142,10 @@ std::string realistic_text(Random& random, const std::string& body, bool reply) 
     if (reply) text += cat("\x01REPLY: ", node_address(random), " ", hex8(random), "\n");
     text += cat("\x01PID: ", random.pick(k_programs), "\n");
     if (random.one_in(2)) text += cat("\x01TZUTC: 0", std::to_string(random.below(10)), "00\n");
-    if (random.one_in(3)) text += "\x01" "CHRS: LATIN-1 2\n";  // not \x01C
+    if (random.one_in(3))
+        text +=
+            "\x01"
+            "CHRS: LATIN-1 2\n";  // not \x01C
     // Some copies carry blanks at their line ends, which normalising drops.
     if (random.one_in(4)) {
         for (const char c : body) text += c == '\n' ? std::string(" \n") : std::string(1, c);
@@ -215,9 +218,8 @@ std::vector<testsupport::Packet> make_packets(const CorpusShape& shape, TextKind
                 message.text = realistic_text(random, body, !random.one_in(3));
             } else {
                 if (!copy) bodies.push_back(std::to_string(m));
-                const auto body_id =
-                    copy ? random.below(static_cast<std::uint32_t>(bodies.size()))
-                         : static_cast<std::uint32_t>(bodies.size() - 1);
+                const auto body_id = copy ? random.below(static_cast<std::uint32_t>(bodies.size()))
+                                          : static_cast<std::uint32_t>(bodies.size() - 1);
                 message.text = short_text(random, serial, body_id);
             }
             // In package order: the first share of the area's messages in the first package.

@@ -187,16 +187,17 @@ int main(int argc, char** argv) {
             const std::vector<Figures> figures = measure(options, packages, root / "run");
             for (std::size_t b = 0; b < options.binaries.size(); ++b) {
                 const Figures& f = figures[b];
-                std::printf("  %-8s wall: /D /S %.3f s, without %.3f s | CPU of mgx: /D /S %.3f s, "
-                            "without %.3f s, ratio %.2f (archivers too: %.3f s, %.3f s)\n",
-                            options.binaries[b].label.c_str(), f.post.wall, f.plain.wall,
-                            f.post.own_cpu, f.plain.own_cpu, f.cpu_ratio, f.post.all_cpu,
-                            f.plain.all_cpu);
-                std::printf("  %-8s /D /S alone: CPU %.3f s = %.2f us/msg, %.2f ms/MB (%.0f MB/s); "
-                            "wall %.3f s = %.2f us/msg, %.2f ms/MB\n",
-                            "", f.alone_cpu, f.alone_cpu / shape.messages * 1e6,
-                            f.alone_cpu / mb * 1e3, mb / f.alone_cpu, f.alone_wall,
-                            f.alone_wall / shape.messages * 1e6, f.alone_wall / mb * 1e3);
+                std::printf(
+                    "  %-8s wall: /D /S %.3f s, without %.3f s | CPU of mgx: /D /S %.3f s, "
+                    "without %.3f s, ratio %.2f (archivers too: %.3f s, %.3f s)\n",
+                    options.binaries[b].label.c_str(), f.post.wall, f.plain.wall, f.post.own_cpu,
+                    f.plain.own_cpu, f.cpu_ratio, f.post.all_cpu, f.plain.all_cpu);
+                std::printf(
+                    "  %-8s /D /S alone: CPU %.3f s = %.2f us/msg, %.2f ms/MB (%.0f MB/s); "
+                    "wall %.3f s = %.2f us/msg, %.2f ms/MB\n",
+                    "", f.alone_cpu, f.alone_cpu / shape.messages * 1e6, f.alone_cpu / mb * 1e3,
+                    mb / f.alone_cpu, f.alone_wall, f.alone_wall / shape.messages * 1e6,
+                    f.alone_wall / mb * 1e3);
                 alone_per_message[s].push_back(f.alone_cpu / shape.messages);
             }
             if (options.binaries.size() > 1) {

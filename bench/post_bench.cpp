@@ -199,8 +199,10 @@ int main(int argc, char** argv) {
     const int sizes[] = {6500, 65000};
     const fs::path root = fs::temp_directory_path() / "mgx-post-bench";
     const fs::path previous = fs::current_path();
-    std::printf("post_bench: duplicate marking (/D) and sorting (/S) alone, in process, one area;\n"
-                "median of %d runs; baseline = the landed code of d228e26\n", runs);
+    std::printf(
+        "post_bench: duplicate marking (/D) and sorting (/S) alone, in process, one area;\n"
+        "median of %d runs; baseline = the landed code of d228e26\n",
+        runs);
     for (const bench::TextKind kind : {bench::TextKind::realistic, bench::TextKind::short_texts}) {
         double per_message[2][2] = {{0, 0}, {0, 0}};  // [size][baseline, MGX]
         for (int s = 0; s < 2; ++s) {

@@ -52,7 +52,7 @@ struct Message {
     std::string from;
     std::string to;
     std::string subject;
-    std::string date;  // Fido form "DD Mon YY  HH:MM:SS"
+    std::string date;                  // Fido form "DD Mon YY  HH:MM:SS"
     std::vector<std::string> kludges;  // without the leading ^A
     std::vector<std::string> body;
     std::string tagline;  // empty for none
@@ -153,7 +153,8 @@ testsupport::Packet packet_of(const Package& package) {
 
 bool write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -206,8 +207,8 @@ bool write_package(const Package& package, const fs::path& directory) {
     // The members in the order a door adds them.
     const std::string id = k_packet_id;
     std::vector<std::string> names;
-    for (const std::string& name : {id + ".INF", id + ".MIX", id + ".FTI", id + ".DAT",
-                                    id + ".XTI", std::string("NewFiles.BW")}) {
+    for (const std::string& name : {id + ".INF", id + ".MIX", id + ".FTI", id + ".DAT", id + ".XTI",
+                                    std::string("NewFiles.BW")}) {
         if (files.contains(name)) names.push_back(name);
     }
     for (const auto& [name, text] : package.extra_files) names.push_back(name);
@@ -230,7 +231,8 @@ bool write_package(const Package& package, const fs::path& directory) {
     const std::size_t areas_with_mail = files.at(id + ".MIX").size() / 14;
     std::cout << archive.filename().string() << ": " << package.messages.size() << " messages in "
               << areas_with_mail << " of " << package.areas.size() << " areas"
-              << (package.has_xti ? ", XTI" : "") << (package.new_files.empty() ? "" : ", NewFiles.BW");
+              << (package.has_xti ? ", XTI" : "")
+              << (package.new_files.empty() ? "" : ", NewFiles.BW");
     for (const auto& [name, text] : package.extra_files) std::cout << ", " << name;
     std::cout << "\n";
     return true;
@@ -251,14 +253,19 @@ const Area k_retro{"33", "RETRO", "Retro Computing & Classic PCs",
 // The message that the hub sends twice: once on Monday, once more on Tuesday
 // after a rescan, with new kludge lines but the same text.
 Message taglines_message(std::vector<std::string> kludges, std::uint16_t msgnum) {
-    return Message{"12", msgnum, 0, "George Lindqvist", "All", "Taglines file format",
-                   "03 Mar 96  11:02:44", std::move(kludges),
-                   {"Hi all,", "",
-                    "Is the tagline file in Blue Wave just plain text, one tagline",
+    return Message{"12",
+                   msgnum,
+                   0,
+                   "George Lindqvist",
+                   "All",
+                   "Taglines file format",
+                   "03 Mar 96  11:02:44",
+                   std::move(kludges),
+                   {"Hi all,", "", "Is the tagline file in Blue Wave just plain text, one tagline",
                     "per line? I have 2,000 of them in an old QWK reader's file and",
-                    "would like to bring them across without retyping.", "",
-                    "George"},
-                   "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
+                    "would like to bring them across without retyping.", "", "George"},
+                   "A clean desk is a sign of a full hard disk.",
+                   "GoldED 2.50",
                    "Northern Lights BBS (1:234/40)"};
 }
 
@@ -274,7 +281,8 @@ std::string welcome_screen(const std::string& day) {
            " |____/ \\___|_| |_| |_|\\___/      \\_/ \\__,_|_|_|\\___|\\__, |\r\n"
            "                                                     |___/ \r\n" +
            esc + "0;37m" + "\r\n" + esc + "1;33m" + "  Welcome back, Kim!" + esc + "0;37m" +
-           "  Your mail of " + day + " from Demo Valley BBS (1:234/5).\r\n"
+           "  Your mail of " + day +
+           " from Demo Valley BBS (1:234/5).\r\n"
            "  Bulletins are in BLT1.TXT; the sysop is Pat.\r\n" +
            esc + "0m";
 }
@@ -316,40 +324,77 @@ std::vector<Package> example_packages() {
     monday.stamp = at(4, 7, 2);
     monday.areas = {k_netmail, k_local, k_bluewave, k_modems};
     monday.messages = {
-        {"1", 101, 0, "Pat Sysop", "All", "Welcome to the new message bases", "03 Mar 96  21:14:00",
+        {"1",
+         101,
+         0,
+         "Pat Sysop",
+         "All",
+         "Welcome to the new message bases",
+         "03 Mar 96  21:14:00",
          {"PID: Blue Wave/DOS v2.30"},
          {"The new message base layout is live. Local chat is area 1, the",
           "Blue Wave support echo is area 12 and the modem echo is 20.",
           "Please keep Netmail short; it goes out over long distance."},
-         "", "Blue Wave/DOS v2.30", ""},
-        {"1", 102, 0, "Dale Hollis", "Kim Reader", "Saturday meet-up", "02 Mar 96  18:40:12",
+         "",
+         "Blue Wave/DOS v2.30",
+         ""},
+        {"1",
+         102,
+         0,
+         "Dale Hollis",
+         "Kim Reader",
+         "Saturday meet-up",
+         "02 Mar 96  18:40:12",
          {"PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Are you coming to the user meeting on Saturday? Bring the",
           "spare 14.4 if you still have it, Sam wants to try it.", "", "Dale"},
-         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30", ""},
-        {"12", 2210, 0, "Rita Okafor", "All", "Packet size limits", "01 Mar 96  09:15:30",
+         "Dale's Desk: Where the coffee is always on.",
+         "Blue Wave/DOS v2.30",
+         ""},
+        {"12",
+         2210,
+         0,
+         "Rita Okafor",
+         "All",
+         "Packet size limits",
+         "01 Mar 96  09:15:30",
          {"MSGID: 1:234/12 31a90c44", "PID: OFFLINE 1.58"},
          {"Does anybody know the largest packet the door will build? Mine",
-          "stopped at about 600 KB last night and the rest waited for the",
-          "next call."},
-         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
+          "stopped at about 600 KB last night and the rest waited for the", "next call."},
+         "I'm not a complete idiot... some parts are missing.",
+         "OFFLINE 1.58",
          "Rita's Retreat (1:234/12)"},
         taglines_message({"MSGID: 1:234/40 31c5e901", "PID: GoldED 2.50"}, 2211),
-        {"12", 2212, 2208, "Sam Ferreira", "Kim Reader", "Re: Reader crashes on big packets",
-         "29 Feb 96  22:10:05", {"MSGID: 1:234/77 0b1f2e3d", "REPLY: 1:234/5 5e7d2a10", "PID: FreeMail 1.09"},
+        {"12",
+         2212,
+         2208,
+         "Sam Ferreira",
+         "Kim Reader",
+         "Re: Reader crashes on big packets",
+         "29 Feb 96  22:10:05",
+         {"MSGID: 1:234/77 0b1f2e3d", "REPLY: 1:234/5 5e7d2a10", "PID: FreeMail 1.09"},
          {" KR> The reader locks up when the packet has more than 3000", " KR> messages.", "",
           "Try the /M switch and give it more memory; it happened to me", "with 512 KB free."},
-         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "Backup not found: (A)bort (R)etry (P)anic",
+         "FreeMail 1.09",
          "The Modem Shack (1:234/77)"},
-        {"20", 870, 0, "Dale Hollis", "All", "V.34 at last", "02 Mar 96  20:20:20",
+        {"20",
+         870,
+         0,
+         "Dale Hollis",
+         "All",
+         "V.34 at last",
+         "02 Mar 96  20:20:20",
          {"MSGID: 1:234/5 6d0e7f11", "PID: Blue Wave/DOS v2.30"},
          {"The new V.34 modem arrived. 28,800 connect to the board on the",
           "first try; mail packets come down in a third of the time."},
-         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
+         "Dale's Desk: Where the coffee is always on.",
+         "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
     monday.reader_files = {"WELCOME.ANS"};
-    monday.extra_files = {{"WELCOME.ANS", welcome_screen("Monday")}, {"BLT1.TXT", k_bulletin_monday}};
+    monday.extra_files = {{"WELCOME.ANS", welcome_screen("Monday")},
+                          {"BLT1.TXT", k_bulletin_monday}};
     monday.new_files =
         "New files on Demo Valley BBS since 01 Mar 96\r\n"
         "\r\n"
@@ -365,46 +410,111 @@ std::vector<Package> example_packages() {
     tuesday.extra_files = {{"DOORHELP.TXT", k_door_help}};
     tuesday.areas = {k_netmail, k_local, k_bluewave, k_modems, k_retro};
     tuesday.messages = {
-        {"0", 14, 0, "Pat Sysop", "Kim Reader", "Your upload credit", "04 Mar 96  23:50:00",
+        {"0",
+         14,
+         0,
+         "Pat Sysop",
+         "Kim Reader",
+         "Your upload credit",
+         "04 Mar 96  23:50:00",
          {"INTL 1:234/5 1:234/5", "MSGID: 1:234/5 6d0e7f20", "PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Thanks for the uploads this week. Your download credit is now",
           "2 MB a day; netmail credit is 50 messages.", "",
           "You asked how to set up the door for offline mail: the guide is",
           "attached to this message (DOORHELP.TXT).", "", "Pat"},
-         "", "Blue Wave/DOS v2.30", "", k_fti_private | k_fti_file_attached, 1, 234, 5,
-         k_xti_read, 0},
-        {"12", 2213, 2210, "Kim Reader", "Rita Okafor", "Re: Packet size limits",
-         "04 Mar 96  19:45:10", {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
+         "",
+         "Blue Wave/DOS v2.30",
+         "",
+         k_fti_private | k_fti_file_attached,
+         1,
+         234,
+         5,
+         k_xti_read,
+         0},
+        {"12",
+         2213,
+         2210,
+         "Kim Reader",
+         "Rita Okafor",
+         "Re: Packet size limits",
+         "04 Mar 96  19:45:10",
+         {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
          {" RO> Does anybody know the largest packet the door will build?", "",
-          "It is set in the door's configuration, 500 KB here unless you ask",
-          "Pat for more."},
-         "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
-         "Demo Valley BBS - Springfield (1:234/5)", 0, 0, 0, 0, k_xti_read, 0},
+          "It is set in the door's configuration, 500 KB here unless you ask", "Pat for more."},
+         "Moonbeam's tagline: out of order, back in five.",
+         "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)",
+         0,
+         0,
+         0,
+         0,
+         k_xti_read,
+         0},
         taglines_message({"MSGID: 1:234/40 7a10ee02", "PID: GoldED 2.50", "TID: FastEcho 1.45"},
                          2214),
-        {"12", 2215, 2213, "Rita Okafor", "Kim Reader", "Re: Packet size limits",
-         "05 Mar 96  06:01:00", {"MSGID: 1:234/12 31a90c77", "REPLY: 1:234/5.3 2c44d019", "PID: OFFLINE 1.58"},
+        {"12",
+         2215,
+         2213,
+         "Rita Okafor",
+         "Kim Reader",
+         "Re: Packet size limits",
+         "05 Mar 96  06:01:00",
+         {"MSGID: 1:234/12 31a90c77", "REPLY: 1:234/5.3 2c44d019", "PID: OFFLINE 1.58"},
          {" KR> It is set in the door's configuration, 500 KB here", "",
           "Thanks Kim, I have asked Pat to raise it."},
-         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
-         "Rita's Retreat (1:234/12)", 0, 0, 0, 0, 0, k_xti_mark_reply},
-        {"20", 871, 870, "Rita Okafor", "Dale Hollis", "Re: V.34 at last", "04 Mar 96  12:00:00",
+         "I'm not a complete idiot... some parts are missing.",
+         "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)",
+         0,
+         0,
+         0,
+         0,
+         0,
+         k_xti_mark_reply},
+        {"20",
+         871,
+         870,
+         "Rita Okafor",
+         "Dale Hollis",
+         "Re: V.34 at last",
+         "04 Mar 96  12:00:00",
          {"MSGID: 1:234/12 31a90c60", "REPLY: 1:234/5 6d0e7f11", "PID: OFFLINE 1.58"},
          {" DH> 28,800 connect to the board on the first try", "",
           "Lucky you. Mine falls back to 21,600 whenever it rains."},
-         "I'm not a complete idiot... some parts are missing.", "OFFLINE 1.58",
-         "Rita's Retreat (1:234/12)", 0, 0, 0, 0, k_xti_read | k_xti_replied, 0},
-        {"33", 55, 0, "Sam Ferreira", "Moonbeam", "Your XT restoration", "04 Mar 96  16:20:00",
+         "I'm not a complete idiot... some parts are missing.",
+         "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)",
+         0,
+         0,
+         0,
+         0,
+         k_xti_read | k_xti_replied,
+         0},
+        {"33",
+         55,
+         0,
+         "Sam Ferreira",
+         "Moonbeam",
+         "Your XT restoration",
+         "04 Mar 96  16:20:00",
          {"MSGID: 1:234/77 0b1f2e90", "PID: FreeMail 1.09"},
          {"Moonbeam,", "", "I found a spare 8088 motherboard in the garage, yours if the",
           "XT still needs one. It has the 640 KB upgrade."},
-         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "Backup not found: (A)bort (R)etry (P)anic",
+         "FreeMail 1.09",
          "The Modem Shack (1:234/77)"},
-        {"33", 54, 0, "George Lindqvist", "All", "Found a box of 5.25 disks", "03 Mar 96  14:00:00",
+        {"33",
+         54,
+         0,
+         "George Lindqvist",
+         "All",
+         "Found a box of 5.25 disks",
+         "03 Mar 96  14:00:00",
          {"MSGID: 1:234/40 31c5e9a0", "PID: GoldED 2.50"},
          {"Cleaning the attic I found forty 360 KB disks, most of them still",
           "readable. Mostly shareware games from 1988. Anybody interested?"},
-         "A clean desk is a sign of a full hard disk.", "GoldED 2.50",
+         "A clean desk is a sign of a full hard disk.",
+         "GoldED 2.50",
          "Northern Lights BBS (1:234/40)"},
     };
 
@@ -414,27 +524,56 @@ std::vector<Package> example_packages() {
     wednesday.stamp = at(6, 7, 1);
     wednesday.areas = {k_netmail, k_local, k_bluewave, k_modems_renamed, k_retro};
     wednesday.messages = {
-        {"1", 103, 0, "Pat Sysop", "All", "Board down Thursday night", "05 Mar 96  22:00:00",
+        {"1",
+         103,
+         0,
+         "Pat Sysop",
+         "All",
+         "Board down Thursday night",
+         "05 Mar 96  22:00:00",
          {"PID: Blue Wave/DOS v2.30"},
          {"The board will be down Thursday from 23:00 for a hard disk",
           "upgrade. Mail that arrives meanwhile waits at the hub."},
-         "", "Blue Wave/DOS v2.30", ""},
-        {"20", 873, 0, "Sam Ferreira", "All", "Telnet BBSing is here", "05 Mar 96  20:00:00",
+         "",
+         "Blue Wave/DOS v2.30",
+         ""},
+        {"20",
+         873,
+         0,
+         "Sam Ferreira",
+         "All",
+         "Telnet BBSing is here",
+         "05 Mar 96  20:00:00",
          {"MSGID: 1:234/77 0b1f2ea1", "PID: FreeMail 1.09"},
          {"Pat says the board will take telnet calls next month, so the",
           "echo gets a wider name. Modem talk stays welcome, of course."},
-         "Backup not found: (A)bort (R)etry (P)anic", "FreeMail 1.09",
+         "Backup not found: (A)bort (R)etry (P)anic",
+         "FreeMail 1.09",
          "The Modem Shack (1:234/77)"},
-        {"20", 872, 871, "Dale Hollis", "Kim Reader", "Re: V.34 at last", "04 Mar 96  21:30:00",
+        {"20",
+         872,
+         871,
+         "Dale Hollis",
+         "Kim Reader",
+         "Re: V.34 at last",
+         "04 Mar 96  21:30:00",
          {"MSGID: 1:234/5 6d0e7f31", "REPLY: 1:234/12 31a90c60", "PID: Blue Wave/DOS v2.30"},
          {"Kim, you asked about the init string: AT&F&C1&D2S95=47 works", "for me with this one."},
-         "Dale's Desk: Where the coffee is always on.", "Blue Wave/DOS v2.30",
+         "Dale's Desk: Where the coffee is always on.",
+         "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
-        {"33", 56, 55, "Kim Reader", "Sam Ferreira", "Re: Your XT restoration",
-         "05 Mar 96  08:00:00", {"MSGID: 1:234/5.3 2c44d0a2", "REPLY: 1:234/77 0b1f2e90", "PID: Blue Wave/DOS v2.30"},
+        {"33",
+         56,
+         55,
+         "Kim Reader",
+         "Sam Ferreira",
+         "Re: Your XT restoration",
+         "05 Mar 96  08:00:00",
+         {"MSGID: 1:234/5.3 2c44d0a2", "REPLY: 1:234/77 0b1f2e90", "PID: Blue Wave/DOS v2.30"},
          {" SF> I found a spare 8088 motherboard in the garage", "",
           "Yes please! I will pick it up at the meeting on Saturday."},
-         "Moonbeam's tagline: out of order, back in five.", "Blue Wave/DOS v2.30",
+         "Moonbeam's tagline: out of order, back in five.",
+         "Blue Wave/DOS v2.30",
          "Demo Valley BBS - Springfield (1:234/5)"},
     };
     wednesday.reader_files = {"WELCOME.ANS"};

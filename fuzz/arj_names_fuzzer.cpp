@@ -27,8 +27,8 @@ void leave_scratch() { std::filesystem::remove_all(g_scratch); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") +
-                          "/mgx-fuzz-arj-XXXXXX";
+    std::string pattern =
+        std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/mgx-fuzz-arj-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch directory");
     g_scratch = pattern;
     g_archive = g_scratch + "/PACKAGE.ARJ";

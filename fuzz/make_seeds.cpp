@@ -21,7 +21,8 @@ void put16(Bytes& out, unsigned value) {
 }
 
 void put32(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void put_text(Bytes& out, const std::string& text, std::size_t width) {
@@ -100,18 +101,22 @@ const std::string k_hello_again =
     " Hello  there.\r... a tagline\r--- Reader 2.0\r * Origin: Other BBS (1:2/4)\r";
 
 std::vector<Area> monday() {
-    return {{"1", "General", {{"All", "02 Jan 97  12:00:00", k_hello},
-                              {"John Doe", "01 Jan 97  08:30:00", "\x01MSGID: 1\r Hi John.\r"},
-                              {"All", "01 Jan 97  09:00:00", k_hello_again}}},
+    return {{"1",
+             "General",
+             {{"All", "02 Jan 97  12:00:00", k_hello},
+              {"John Doe", "01 Jan 97  08:30:00", "\x01MSGID: 1\r Hi John.\r"},
+              {"All", "01 Jan 97  09:00:00", k_hello_again}}},
             {"7", "Seven", {{"Jd", "31 Dec 96  23:59:59", " To the alias.\r"}}},
             {"12", "Empty", {}}};
 }
 
 std::vector<Area> tuesday() {
-    return {{"07", "Seven (newer)", {{"All", "03 Jan 97  10:00:00", k_hello}}},
-            {"1", "General (newer)", {{"All", "00 Jan 94  00:00:00", k_hello},
-                                      {"All", "01 Jan 2001 1:2:3", " Short date.\r"}}},
-            {"30", "Thirty", {{"John Doe", "15 Mar 02  11:11:11", " Late.\r"}}}};
+    return {
+        {"07", "Seven (newer)", {{"All", "03 Jan 97  10:00:00", k_hello}}},
+        {"1",
+         "General (newer)",
+         {{"All", "00 Jan 94  00:00:00", k_hello}, {"All", "01 Jan 2001 1:2:3", " Short date.\r"}}},
+        {"30", "Thirty", {{"John Doe", "15 Mar 02  11:11:11", " Late.\r"}}}};
 }
 
 fuzz::PacketInput one_package() {
@@ -232,7 +237,8 @@ Bytes arj_archive(const std::vector<std::string>& names, bool with_extended) {
 void write_seed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -258,8 +264,8 @@ int main(int argc, char** argv) {
     write_seed(arj, "absolute", arj_archive({"/etc/evil"}, false));
 
     const fs::path date = corpus / "date_key";
-    const std::vector<std::string> dates = {"01 Jan 97  12:34:56", "00 Jan 94  00:00:00",
-                                            "31 Dec 2002 23:59:59", "1 jan 97 1:2:3",
+    const std::vector<std::string> dates = {"01 Jan 97  12:34:56",         "00 Jan 94  00:00:00",
+                                            "31 Dec 2002 23:59:59",        "1 jan 97 1:2:3",
                                             "15 Mar -5  -1:99:4294967296", ""};
     for (std::size_t i = 0; i < dates.size(); ++i) {
         write_seed(date, "date-" + std::to_string(i), text_bytes(dates[i]));

@@ -21,8 +21,8 @@
 
 #include "merge/append.h"
 #include "package_loop.h"
-#include "packet_input.h"
 #include "packages/unpack.h"
+#include "packet_input.h"
 #include "post/date_key.h"
 #include "post/dup_check.h"
 #include "post/normalise_text.h"
@@ -90,10 +90,10 @@ void unpack(const fuzz::PackageInput& package) {
     write_bytes(path("DAT", "dat"), package.dat);
     if (package.has_xti) write_bytes(path("XTI", "xti"), package.xti);
     if (package.has_new_files) {
-        write_bytes(run::merge_path(run::k_source_dir,
-                                    package.small_letters ? "newfiles.bw" : run::k_new_files_name,
-                                    ""),
-                    package.new_files);
+        write_bytes(
+            run::merge_path(run::k_source_dir,
+                            package.small_letters ? "newfiles.bw" : run::k_new_files_name, ""),
+            package.new_files);
     }
     timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
@@ -168,8 +168,8 @@ Finished check_assembled_packet() {
     if (mix.size() % records::k_mix_record_size != 0) fail("the merged MIX holds a partial record");
     Finished finished;
     for (std::size_t at = 0; at < mix.size(); at += records::k_mix_record_size) {
-        const records::MixRecord area = records::decode_mix(
-            std::span(mix).subspan(at).first<records::k_mix_record_size>());
+        const records::MixRecord area =
+            records::decode_mix(std::span(mix).subspan(at).first<records::k_mix_record_size>());
         if (area.message_count == 0) fail("the merged MIX holds an area without messages");
         if (area.header_offset != finished.headers * records::k_fti_record_size) {
             fail("an area's headers do not follow the previous area's");
@@ -248,9 +248,12 @@ void check_sorted(const Finished& finished, const Bytes& fti_before, const Bytes
         for (std::size_t i = 0; i < area.count; ++i) {
             const std::size_t to = area.first + i;
             const std::size_t from = order[i];
-            if (!std::equal(fti.begin() + static_cast<std::ptrdiff_t>(to * records::k_fti_record_size),
-                            fti.begin() + static_cast<std::ptrdiff_t>((to + 1) * records::k_fti_record_size),
-                            fti_before.begin() + static_cast<std::ptrdiff_t>(from * records::k_fti_record_size))) {
+            if (!std::equal(
+                    fti.begin() + static_cast<std::ptrdiff_t>(to * records::k_fti_record_size),
+                    fti.begin() +
+                        static_cast<std::ptrdiff_t>((to + 1) * records::k_fti_record_size),
+                    fti_before.begin() +
+                        static_cast<std::ptrdiff_t>(from * records::k_fti_record_size))) {
                 fail("a sorted area's headers are not in date order");
             }
             if (with_xti && (xti[to * 2] != xti_before[from * 2] ||
@@ -277,7 +280,8 @@ void make_paths_absolute(int* argc, char*** argv) {
         for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
             const std::string name = flag;
             if (argument.rfind(name, 0) != 0) continue;
-            if (name == "-artifact_prefix=" || name == "-exact_artifact_path=") artifact_prefix = true;
+            if (name == "-artifact_prefix=" || name == "-exact_artifact_path=")
+                artifact_prefix = true;
             if (argument.size() > name.size() && argument[name.size()] != '/') {
                 argument = name + start + argument.substr(name.size());
             }
@@ -296,8 +300,8 @@ void make_paths_absolute(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     make_paths_absolute(argc, argv);
     const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") +
-                          "/mgx-fuzz-packet-XXXXXX";
+    std::string pattern =
+        std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/mgx-fuzz-packet-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
         fail("cannot enter a scratch directory");
     }
@@ -355,7 +359,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (state.switches.S != 0) {
         const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
-        const Bytes xti = state.switches.X != 0 ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
+        const Bytes xti =
+            state.switches.X != 0 ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
         post::sort_by_date();
         check_sorted(finished, fti, xti);
     }

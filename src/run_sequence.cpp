@@ -34,12 +34,11 @@ std::string banner() {
     return run::format("MGX %s - merges Blue Wave mail packets\n", run::k_version);
 }
 
-
 // Environment values are written to the log only for variables that never hold
 // a secret; today's environments carry tokens and passwords.
 bool value_may_be_logged(const std::string& name) {
-    static const char* const k_shown[] = {"PATH", "PWD",    "HOME", "SHELL",  "TERM",
-                                          "LANG", "TZ",     "TMPDIR", "USER", "LOGNAME"};
+    static const char* const k_shown[] = {"PATH", "PWD", "HOME",   "SHELL", "TERM",
+                                          "LANG", "TZ",  "TMPDIR", "USER",  "LOGNAME"};
     for (const char* shown : k_shown) {
         if (name == shown) return true;
     }

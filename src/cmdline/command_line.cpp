@@ -27,11 +27,16 @@ std::uint16_t area_number_value(const std::string& argument) {
 
 PackerKind packer_letter_kind(char letter) {
     switch (static_cast<char>(static_cast<unsigned char>(letter) & 0xDFu)) {
-        case 'A': return PackerKind::arj;
-        case 'L': return PackerKind::lzh;
-        case 'R': return PackerKind::rar;
-        case 'Z': return PackerKind::zip;
-        default: return PackerKind::unknown;
+        case 'A':
+            return PackerKind::arj;
+        case 'L':
+            return PackerKind::lzh;
+        case 'R':
+            return PackerKind::rar;
+        case 'Z':
+            return PackerKind::zip;
+        default:
+            return PackerKind::unknown;
     }
 }
 
@@ -40,15 +45,32 @@ bool apply_switch(const std::string& argument) {
     const char second = argument.size() > 1 ? argument[1] : '\0';
     run::Switches& sw = g_run.switches;
     switch (static_cast<char>(static_cast<unsigned char>(second) & 0xDFu)) {
-        case 'A': sw.A = area_number_value(argument); return true;
-        case 'D': sw.D = 1; break;
-        case 'E': sw.E = 1; break;
-        case 'F': sw.F = 1; break;
-        case 'N': sw.N = 1; break;
-        case 'P': sw.P = packer_letter_kind(argument.size() > 2 ? argument[2] : '\0'); break;
-        case 'S': sw.S = 1; break;
-        case 'X': sw.X = 0; break;
-        default: break;
+        case 'A':
+            sw.A = area_number_value(argument);
+            return true;
+        case 'D':
+            sw.D = 1;
+            break;
+        case 'E':
+            sw.E = 1;
+            break;
+        case 'F':
+            sw.F = 1;
+            break;
+        case 'N':
+            sw.N = 1;
+            break;
+        case 'P':
+            sw.P = packer_letter_kind(argument.size() > 2 ? argument[2] : '\0');
+            break;
+        case 'S':
+            sw.S = 1;
+            break;
+        case 'X':
+            sw.X = 0;
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -105,20 +127,21 @@ void parse_command_line(int argc, char** argv, const PackerTest& packer_availabl
                    "Are you sure to DELETE them? ( Y/N )")
                    ? 1
                    : 0;
-        run::log_and_print(sw.F != 0
-                               ? "/F is confirm. All Package will be delete after it has been Copy.\n"
-                               : "/F is cancal by user.\n");
+        run::log_and_print(
+            sw.F != 0 ? "/F is confirm. All Package will be delete after it has been Copy.\n"
+                      : "/F is cancal by user.\n");
     }
     // A /P letter that names no packer is no choice, and needs no test.
     if (sw.P != PackerKind::unknown && !packer_available(sw.P)) {
         const char* name = run::packer_kind_name(sw.P);
-        run::log_and_print(run::format("%s Packer not Found, So /P%c is Ignored.\n", name, name[0]));
+        run::log_and_print(
+            run::format("%s Packer not Found, So /P%c is Ignored.\n", name, name[0]));
         sw.P = PackerKind::unknown;
     }
-    run::log_only(run::format(
-        "Flags: A = %u, D = %d, E = %d, F = %d, N = %d, P = %d, S = %d, X = %d\n",
-        static_cast<unsigned>(sw.A), sw.D, sw.E, sw.F, sw.N, run::packer_kind_number(sw.P), sw.S,
-        sw.X));
+    run::log_only(
+        run::format("Flags: A = %u, D = %d, E = %d, F = %d, N = %d, P = %d, S = %d, X = %d\n",
+                    static_cast<unsigned>(sw.A), sw.D, sw.E, sw.F, sw.N,
+                    run::packer_kind_number(sw.P), sw.S, sw.X));
 }
 
 }  // namespace cmdline

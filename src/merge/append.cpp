@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "merge/out_buffer.h"
 #include "merge/area_counts.h"
+#include "merge/out_buffer.h"
 #include "merge/reader_index.h"
 #include "records/fti_record.h"
 #include "records/mix_record.h"
@@ -49,7 +49,8 @@ std::uint32_t append_package_dat(const run::PacketFiles& files) {
 
 std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t dat_base) {
     const run::File source = run::checked_open(files.fti, run::OpenMode::read_only);
-    OutBuffer out{run::checked_open(run::intermediate_file("FTI"), run::OpenMode::append_create), {}};
+    OutBuffer out{run::checked_open(run::intermediate_file("FTI"), run::OpenMode::append_create),
+                  {}};
     const auto base = static_cast<std::uint32_t>(run::file_length(out.file));
     const std::uint64_t total = run::file_length(source);
 
@@ -75,34 +76,36 @@ void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base) {
     std::uint64_t fti_length = 0;
     {
         const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
-        fti_length = run::file_length(fti) / records::k_fti_record_size * records::k_fti_record_size;
+        fti_length =
+            run::file_length(fti) / records::k_fti_record_size * records::k_fti_record_size;
     }
 
     const run::File source = run::checked_open(files.mix, run::OpenMode::read_only);
-    OutBuffer out{run::checked_open(run::intermediate_file("MIX"), run::OpenMode::append_create), {}};
+    OutBuffer out{run::checked_open(run::intermediate_file("MIX"), run::OpenMode::append_create),
+                  {}};
     const std::uint64_t total = run::file_length(source);
 
     const run::AreaList& list = g_run.area_list;
     std::vector<std::uint16_t>& table = g_run.area_index_table;
     run::ReadProgress progress{total};
-    run::for_each_record(
-        source, total, records::k_mix_record_size,
-        [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
-            run::show_read_progress(progress, remaining);
-            if (bytes.size() < records::k_mix_record_size) return;
-            records::MixRecord record =
-                records::decode_mix(bytes.first<records::k_mix_record_size>());
-            if (!clip_to_fti(record, fti_length)) return;
-            const auto by_text = list.by_text.find(records::area_number_text(record.area_number));
-            if (by_text == list.by_text.end()) return;
-            const run::AreaNode& node = list.nodes.at(by_text->second);
-            if (table.size() >= k_max_mix_entries) {
-                run::fatal_exit("Too Many Mix Record to Merge", 247);
-            }
-            table.push_back(node.index);
-            record.header_offset += fti_base;
-            put_bytes(out, records::encode_mix(record));
-        });
+    run::for_each_record(source, total, records::k_mix_record_size,
+                         [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
+                             run::show_read_progress(progress, remaining);
+                             if (bytes.size() < records::k_mix_record_size) return;
+                             records::MixRecord record =
+                                 records::decode_mix(bytes.first<records::k_mix_record_size>());
+                             if (!clip_to_fti(record, fti_length)) return;
+                             const auto by_text =
+                                 list.by_text.find(records::area_number_text(record.area_number));
+                             if (by_text == list.by_text.end()) return;
+                             const run::AreaNode& node = list.nodes.at(by_text->second);
+                             if (table.size() >= k_max_mix_entries) {
+                                 run::fatal_exit("Too Many Mix Record to Merge", 247);
+                             }
+                             table.push_back(node.index);
+                             record.header_offset += fti_base;
+                             put_bytes(out, records::encode_mix(record));
+                         });
     finish_out(out);
     run::log_and_print(".Mix is Copied\n");
 }

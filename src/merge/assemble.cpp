@@ -36,8 +36,10 @@ std::vector<unsigned> inner_figures(std::uint32_t count) {
 void assemble_merged_packet() {
     const run::RunState& state = run::g_run;
     const bool with_xti = state.switches.X != 0;
-    const run::File in_fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
-    const run::File in_mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
+    const run::File in_fti =
+        run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
+    const run::File in_mix =
+        run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
     OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
                   {}};
     OutBuffer mix{run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate),
@@ -86,10 +88,10 @@ void assemble_merged_packet() {
 
         for (std::uint32_t b = bucket_start[node.index]; b < bucket_start[node.index + 1u]; ++b) {
             show_figures_to(std::uint64_t{bucketed[b]} * 100u / entries);
-            const records::MixRecord record =
-                records::decode_mix(std::span(mix_records)
-                                        .subspan(std::size_t{bucketed[b]} * records::k_mix_record_size)
-                                        .first<records::k_mix_record_size>());
+            const records::MixRecord record = records::decode_mix(
+                std::span(mix_records)
+                    .subspan(std::size_t{bucketed[b]} * records::k_mix_record_size)
+                    .first<records::k_mix_record_size>());
             add_area_counts(merged, record);
             const std::uint64_t count = record.message_count;
             copy_range(in_fti, record.header_offset, count * records::k_fti_record_size, fti);

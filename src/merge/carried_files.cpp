@@ -50,7 +50,8 @@ bool is_carried_file(const std::string& name) {
 void carry_package_files() {
     for (const platform::DirEntry& entry : run::checked_list(run::k_source_dir)) {
         if (entry.kind != platform::EntryKind::regular || !is_carried_file(entry.name)) continue;
-        const std::optional<std::string> earlier = run::find_ignoring_case(run::k_dest_dir, entry.name);
+        const std::optional<std::string> earlier =
+            run::find_ignoring_case(run::k_dest_dir, entry.name);
         if (earlier) {
             platform::make_writable(*earlier);
             if (platform::delete_file(*earlier) != 0) {
@@ -59,9 +60,9 @@ void carry_package_files() {
         }
         copy_whole_file(run::merge_path(run::k_source_dir, entry.name, ""),
                         run::merge_path(run::k_dest_dir, entry.name, ""));
-        run::log_and_print(run::format(earlier ? "%s is Carried, replaces an earlier copy\n"
-                                               : "%s is Carried\n",
-                                       entry.name.c_str()));
+        run::log_and_print(
+            run::format(earlier ? "%s is Carried, replaces an earlier copy\n" : "%s is Carried\n",
+                        entry.name.c_str()));
     }
 }
 

@@ -29,7 +29,8 @@ void finish_out(OutBuffer& out) {
     run::checked_close(out.file);
 }
 
-void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out) {
+void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length,
+                OutBuffer& out) {
     constexpr std::size_t k_piece = 1u << 18;
     std::vector<std::uint8_t> piece(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, k_piece)));

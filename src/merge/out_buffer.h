@@ -25,7 +25,8 @@ void finish_out(OutBuffer& out);
 
 // Puts `length` bytes of `source` from `offset` on into `out`; bytes past the
 // source's end are never read and go out as zero bytes.
-void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length, OutBuffer& out);
+void copy_range(const run::File& source, std::uint64_t offset, std::uint64_t length,
+                OutBuffer& out);
 
 // Copies `length` bytes of `source` onto `destination` in 32768-byte chunks
 // with a progress line before each; a chunk cut short by the end of the

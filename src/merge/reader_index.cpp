@@ -54,19 +54,18 @@ void ensure_package_xti(const run::PacketFiles& files) {
     run::print_log_line();
 
     const records::InfHeader& header = run::g_run.inf_header;
-    run::for_each_record(fti, fti_length, records::k_fti_record_size,
-                         [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
-                             if (bytes.size() < records::k_fti_record_size) return;
-                             const auto to_name =
-                                 records::fti_to_name(bytes.first<records::k_fti_record_size>());
-                             const bool personal =
-                                 same_name(to_name, records::inf_login_name(header)) ||
-                                 same_name(to_name, records::inf_alias_name(header));
-                             std::array<std::uint8_t, records::k_xti_record_size> record{};
-                             record[records::k_xti_flags_offset] =
-                                 personal ? records::k_xti_personal_flag : std::uint8_t{0};
-                             put_bytes(out, record);
-                         });
+    run::for_each_record(
+        fti, fti_length, records::k_fti_record_size,
+        [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
+            if (bytes.size() < records::k_fti_record_size) return;
+            const auto to_name = records::fti_to_name(bytes.first<records::k_fti_record_size>());
+            const bool personal = same_name(to_name, records::inf_login_name(header)) ||
+                                  same_name(to_name, records::inf_alias_name(header));
+            std::array<std::uint8_t, records::k_xti_record_size> record{};
+            record[records::k_xti_flags_offset] =
+                personal ? records::k_xti_personal_flag : std::uint8_t{0};
+            put_bytes(out, record);
+        });
     finish_out(out);
 }
 

@@ -81,7 +81,8 @@ void copy_area_record(const records::MixRecord& record, const Sources& in, Outpu
                       std::uint32_t& dat_length) {
     std::vector<std::uint8_t> marks;
     if (in.xti) {
-        run::checked_seek(in.xti, static_cast<long long>(records::xti_offset_of(record.header_offset)),
+        run::checked_seek(in.xti,
+                          static_cast<long long>(records::xti_offset_of(record.header_offset)),
                           run::SeekOrigin::start);
         marks = run::checked_alloc(record.message_count * records::k_xti_record_size);
         run::checked_read(in.xti, marks.data(), marks.size());
@@ -96,15 +97,16 @@ void copy_area_record(const records::MixRecord& record, const Sources& in, Outpu
             }
         }
     };
-    for_each_header(record, in.fti, [&](std::size_t i, records::FtiRecord& header, std::size_t size) {
-        show_progress_to(i);
-        const std::uint32_t text_offset = records::fti_text_offset(header);
-        const std::uint32_t text_length = records::fti_text_length(header);
-        records::set_fti_text_offset(header, dat_length);
-        put_bytes(out.fti, std::span<const std::uint8_t>(header.data(), size));
-        dat_length += text_length;
-        copy_range(in.dat, text_offset, text_length, out.dat);
-    });
+    for_each_header(record, in.fti,
+                    [&](std::size_t i, records::FtiRecord& header, std::size_t size) {
+                        show_progress_to(i);
+                        const std::uint32_t text_offset = records::fti_text_offset(header);
+                        const std::uint32_t text_length = records::fti_text_length(header);
+                        records::set_fti_text_offset(header, dat_length);
+                        put_bytes(out.fti, std::span<const std::uint8_t>(header.data(), size));
+                        dat_length += text_length;
+                        copy_range(in.dat, text_offset, text_length, out.dat);
+                    });
     // The first header the FTI lacks still has its progress figure and reader
     // record; the copy stops there.
     if (shown < record.message_count) show_progress_to(shown);
@@ -118,11 +120,11 @@ SingleAreaGrowth single_area_growth(const run::PacketFiles& files) {
     walk_chosen_records(
         files, run::file_length(fti), [](const records::MixRecord&) {},
         [&](const records::MixRecord& record) {
-            for_each_header(record, fti, [&](std::size_t, const records::FtiRecord& header,
-                                             std::size_t size) {
-                growth.header_bytes += size;
-                growth.text_bytes += records::fti_text_length(header);
-            });
+            for_each_header(record, fti,
+                            [&](std::size_t, const records::FtiRecord& header, std::size_t size) {
+                                growth.header_bytes += size;
+                                growth.text_bytes += records::fti_text_length(header);
+                            });
         });
     return growth;
 }
@@ -137,7 +139,8 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
     if (with_xti) {
         ensure_package_xti(files);
         in.xti = run::checked_open(files.xti, run::OpenMode::read_only);
-        out.xti.file = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::append_create);
+        out.xti.file =
+            run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::append_create);
     }
     in.fti = run::checked_open(files.fti, run::OpenMode::read_only);
     in.dat = run::checked_open(files.dat, run::OpenMode::read_only);

@@ -8,9 +8,9 @@
 #include "packages/archiver_run.h"
 #include "packages/packers.h"
 #include "packages/verify.h"
-#include "run/checked_io.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "run/checked_io.h"
 #include "run/log.h"
 #include "run/paths.h"
 #include "run/run_state.h"
@@ -54,7 +54,8 @@ void refuse_to_replace_unmerged(const std::string& name) {
                     matches)) {
         return;
     }
-    run::log_and_print(run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
+    run::log_and_print(
+        run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
     run::fatal_exit("Error Packing File", 246);
 }
 
@@ -140,7 +141,8 @@ void pack_merged_packet() {
     }
     // A packer given no names archives its whole current directory (arj does).
     if (files.empty()) {
-        run::log_and_print(run::format("\nPak with %s, return = -1\n", run::packer_kind_name(kind)));
+        run::log_and_print(
+            run::format("\nPak with %s, return = -1\n", run::packer_kind_name(kind)));
         packing_failed();
     }
 
@@ -148,16 +150,18 @@ void pack_merged_packet() {
     const bool by_jlha = job.native && kind == PackerKind::lzh;
     // No kind packs as ZIP.
     const PackerKind format = kind == PackerKind::unknown ? PackerKind::zip : kind;
-    platform::ChildResult packed = run_archiver(
-        job, input_bytes, job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
+    platform::ChildResult packed =
+        run_archiver(job, input_bytes,
+                     job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
     run::check_interrupt();
     run::log_and_print(
         run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), packed.status));
     if (packed.status != 0) show_archiver_errors(packed.errors);
     auto made_whole = [&]() {
-        const bool made = packed.status == 0 &&
-                          platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-                          archive_verified(format, run::k_packing_file, expected).value_or(true);
+        const bool made =
+            packed.status == 0 &&
+            platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+            archive_verified(format, run::k_packing_file, expected).value_or(true);
         // The test runs archivers too: one stopped by a signal failed for no
         // fault of the package.
         run::check_interrupt();

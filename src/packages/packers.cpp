@@ -22,11 +22,15 @@ struct Programs {
 
 Programs programs_of(PackerKind kind) {
     switch (kind) {
-        case PackerKind::arj: return {"ARJ.EXE", "ARJ.EXE", {"arj"}, {"arj"}};
-        case PackerKind::rar: return {"RAR.EXE", "RAR.EXE", {"bsdtar"}, {"rar"}};
+        case PackerKind::arj:
+            return {"ARJ.EXE", "ARJ.EXE", {"arj"}, {"arj"}};
+        case PackerKind::rar:
+            return {"RAR.EXE", "RAR.EXE", {"bsdtar"}, {"rar"}};
         // jlha cannot report a failure, so packing also needs lhasa to check its archive.
-        case PackerKind::lzh: return {"LHA.EXE", "LHA.EXE", {"lhasa"}, {"jlha", "lhasa"}};
-        default: return {"PKUNZIP.EXE", "PKZIP.EXE", {"unzip"}, {"zip"}};
+        case PackerKind::lzh:
+            return {"LHA.EXE", "LHA.EXE", {"lhasa"}, {"jlha", "lhasa"}};
+        default:
+            return {"PKUNZIP.EXE", "PKZIP.EXE", {"unzip"}, {"zip"}};
     }
 }
 
@@ -62,10 +66,14 @@ PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
     const std::string dir = run::k_source_dir;
     if (const std::optional<std::string> dos = platform::search_path(p.dos_unpacker)) {
         switch (kind) {
-            case PackerKind::arj: return {*dos, {"e", package_path, dir}, "", false};
-            case PackerKind::rar: return {*dos, {"e", package_path, dir + "/"}, "", false};
-            case PackerKind::lzh: return {*dos, {"e", "-m", package_path, dir + "/", "*.*"}, "", false};
-            default: return {*dos, {"-o", package_path, dir}, "", false};
+            case PackerKind::arj:
+                return {*dos, {"e", package_path, dir}, "", false};
+            case PackerKind::rar:
+                return {*dos, {"e", package_path, dir + "/"}, "", false};
+            case PackerKind::lzh:
+                return {*dos, {"e", "-m", package_path, dir + "/", "*.*"}, "", false};
+            default:
+                return {*dos, {"-o", package_path, dir}, "", false};
         }
     }
     // Absolute paths: arj reads a leading '!' or '-' as something other than a name.
@@ -76,7 +84,8 @@ PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
             // arj adds ".arj" to a name without an extension; a trailing dot
             // tells it that the name has none.
             const std::string name = package.substr(package.rfind('/') + 1);
-            const std::string archive = name.find('.') == std::string::npos ? package + "." : package;
+            const std::string archive =
+                name.find('.') == std::string::npos ? package + "." : package;
             return {located("arj"), {"e", "-y", "-i", "-ht" + target, archive}, "", true};
         }
         case PackerKind::rar:
@@ -85,8 +94,10 @@ PackerJob unpack_job(PackerKind kind, const std::string& package_path) {
                      "-s", ",.*/,,"},
                     "",
                     true};
-        case PackerKind::lzh: return {located("lhasa"), {"-efiqw=" + target, package}, "", true};
-        default: return {located("unzip"), {"-qq", "-j", "-o", package, "-d", target}, "", true};
+        case PackerKind::lzh:
+            return {located("lhasa"), {"-efiqw=" + target, package}, "", true};
+        default:
+            return {located("unzip"), {"-qq", "-j", "-o", package, "-d", target}, "", true};
     }
 }
 
@@ -96,10 +107,14 @@ PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const
     const std::string pattern = std::string(run::k_dest_dir) + "/*.*";
     if (const std::optional<std::string> dos = platform::search_path(p.dos_packer)) {
         switch (kind) {
-            case PackerKind::arj: return {*dos, {"a", "-e", "-jm", out, pattern}, "", false};
-            case PackerKind::rar: return {*dos, {"a", "-ep", "-m5", out, pattern}, "", false};
-            case PackerKind::lzh: return {*dos, {"a", "-m", out, pattern}, "", false};
-            default: return {*dos, {"-a", "-ex", out, pattern}, "", false};
+            case PackerKind::arj:
+                return {*dos, {"a", "-e", "-jm", out, pattern}, "", false};
+            case PackerKind::rar:
+                return {*dos, {"a", "-ep", "-m5", out, pattern}, "", false};
+            case PackerKind::lzh:
+                return {*dos, {"a", "-m", out, pattern}, "", false};
+            default:
+                return {*dos, {"-a", "-ex", out, pattern}, "", false};
         }
     }
     const std::string target = platform::absolute_path(out);
@@ -129,8 +144,10 @@ PackerJob pack_job(PackerKind kind, const std::vector<std::string>& files, const
             job.program = located("zip");
             // Its temporary file goes into the work directory, which is
             // emptied however the run ends, not beside the merged package.
-            job.args = {"-j", "-9", "-q", "-X", "-D", "-MM", "-nw",
-                        "-b", platform::absolute_path(run::k_dest_dir), target};
+            job.args = {"-j",  "-9", "-q",
+                        "-X",  "-D", "-MM",
+                        "-nw", "-b", platform::absolute_path(run::k_dest_dir),
+                        target};
             break;
     }
     job.args.insert(job.args.end(), paths.begin(), paths.end());

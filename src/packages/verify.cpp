@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/process.h"
 #include "packages/archiver_run.h"
 #include "packages/packers.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "run/log.h"
 #include "run/paths.h"
 
@@ -38,7 +38,8 @@ std::string text_of(const std::string& line, const Token& token) {
 }
 
 std::optional<std::uint64_t> number_of(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : text) value = value * 10u + static_cast<unsigned>(c - '0');
     return value;
@@ -83,7 +84,8 @@ std::vector<PackedFile> parse_listing(PackerKind kind, const std::string& listin
     switch (kind) {
         case PackerKind::zip:
             //    Length      Date    Time    Name
-            for (const std::string& row : table_rows(listing)) add(member_at(row, tokens_of(row), 0, 3));
+            for (const std::string& row : table_rows(listing))
+                add(member_at(row, tokens_of(row), 0, 3));
             break;
         case PackerKind::lzh:
             // PERMSSN UID GID SIZE RATIO STAMP(3) NAME; a DOS archive shows no UID/GID.
@@ -107,16 +109,19 @@ std::vector<PackedFile> parse_listing(PackerKind kind, const std::string& listin
                 if (mark == std::string::npos || !number_of(line.substr(0, mark))) continue;
                 const std::vector<Token> stats = tokens_of(lines[i + 1]);
                 if (stats.size() < 3) continue;
-                const std::optional<std::uint64_t> size = number_of(text_of(lines[i + 1], stats[2]));
+                const std::optional<std::uint64_t> size =
+                    number_of(text_of(lines[i + 1], stats[2]));
                 if (size) members.push_back({line.substr(mark + 2), *size});
             }
             break;
         }
         case PackerKind::rar:
             // MODE LINKS OWNER GROUP SIZE MONTH DAY TIME NAME, as ls -l shows it.
-            for (const std::string& line : text_lines(listing)) add(member_at(line, tokens_of(line), 4, 8));
+            for (const std::string& line : text_lines(listing))
+                add(member_at(line, tokens_of(line), 4, 8));
             break;
-        case PackerKind::unknown: break;
+        case PackerKind::unknown:
+            break;
     }
     return members;
 }
@@ -125,7 +130,8 @@ bool listing_holds(const std::vector<PackedFile>& listed, const std::vector<Pack
     for (const PackedFile& file : files) {
         bool found = false;
         for (const PackedFile& member : listed) {
-            found = found || (member.size == file.size && run::equal_ignoring_case(member.name, file.name));
+            found = found ||
+                    (member.size == file.size && run::equal_ignoring_case(member.name, file.name));
         }
         if (!found) return false;
     }
@@ -139,11 +145,28 @@ std::optional<bool> archive_verified(PackerKind kind, const std::string& archive
     std::vector<std::string> list;
     const std::string path = platform::absolute_path(archive);
     switch (kind) {
-        case PackerKind::zip: unpacker = "unzip"; test = {"-tqq", path}; list = {"-l", path}; break;
-        case PackerKind::arj: unpacker = "arj"; test = {"t", "-y", path}; list = {"v", "-y", path}; break;
-        case PackerKind::lzh: unpacker = "lhasa"; test = {"t", path}; list = {"l", path}; break;
-        case PackerKind::rar: unpacker = "bsdtar"; test = {"-tf", path}; list = {"-tvf", path}; break;
-        case PackerKind::unknown: return std::nullopt;
+        case PackerKind::zip:
+            unpacker = "unzip";
+            test = {"-tqq", path};
+            list = {"-l", path};
+            break;
+        case PackerKind::arj:
+            unpacker = "arj";
+            test = {"t", "-y", path};
+            list = {"v", "-y", path};
+            break;
+        case PackerKind::lzh:
+            unpacker = "lhasa";
+            test = {"t", path};
+            list = {"l", path};
+            break;
+        case PackerKind::rar:
+            unpacker = "bsdtar";
+            test = {"-tf", path};
+            list = {"-tvf", path};
+            break;
+        case PackerKind::unknown:
+            return std::nullopt;
     }
     const std::optional<std::string> program = platform::search_path(unpacker);
     if (!program) return std::nullopt;

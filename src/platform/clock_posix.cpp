@@ -1,7 +1,7 @@
-#include "platform/clock.h"
-
 #include <sys/stat.h>
 #include <time.h>
+
+#include "platform/clock.h"
 
 namespace platform {
 

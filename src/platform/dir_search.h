@@ -12,8 +12,9 @@ namespace platform {
 
 // One file a directory search yielded.
 struct FoundFile {
-    std::string name;       // file name as stored in its directory
-    std::string directory;  // directory part of the file specification that found it ("" or ending in '/')
+    std::string name;  // file name as stored in its directory
+    std::string
+        directory;  // directory part of the file specification that found it ("" or ending in '/')
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };

@@ -12,8 +12,10 @@ records::FileStamp dos_stamp_of(const LocalTime& time) {
     }
     const int year = time.year > k_last_year ? k_last_year : time.year;
     records::FileStamp stamp;
-    stamp.time = static_cast<std::uint16_t>((time.hour << 11) | (time.minute << 5) | (time.second / 2));
-    stamp.date = static_cast<std::uint16_t>(((year - k_first_year) << 9) | (time.month << 5) | time.day);
+    stamp.time =
+        static_cast<std::uint16_t>((time.hour << 11) | (time.minute << 5) | (time.second / 2));
+    stamp.date =
+        static_cast<std::uint16_t>(((year - k_first_year) << 9) | (time.month << 5) | time.day);
     return stamp;
 }
 

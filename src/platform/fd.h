@@ -9,7 +9,7 @@
 namespace platform {
 
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int handle) : handle_(handle) {}
     Fd(Fd&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
@@ -34,7 +34,7 @@ public:
         if (handle_ >= 0) close_file(std::exchange(handle_, -1));
     }
 
-private:
+  private:
     int handle_ = -1;
 };
 

@@ -1,5 +1,3 @@
-#include "platform/files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -30,11 +30,21 @@ EntryKind kind_of(mode_t mode) {
 int open_file(const std::string& path, OpenMode mode, bool follow_links) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case OpenMode::read_only: flags |= O_RDONLY; break;
-        case OpenMode::read_write: flags |= O_RDWR; break;
-        case OpenMode::append_create: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-        case OpenMode::create_truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-        case OpenMode::read_write_create: flags |= O_RDWR | O_CREAT; break;
+        case OpenMode::read_only:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::read_write:
+            flags |= O_RDWR;
+            break;
+        case OpenMode::append_create:
+            flags |= O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::create_truncate:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case OpenMode::read_write_create:
+            flags |= O_RDWR | O_CREAT;
+            break;
     }
     if (!follow_links) flags |= O_NOFOLLOW;
     const int handle = open(path.c_str(), flags, 0666);
@@ -237,7 +247,8 @@ std::string absolute_path(const std::string& path) {
 }
 
 std::optional<bool> same_file(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return std::nullopt;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -1,9 +1,9 @@
-#include "platform/memory.h"
-
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
+
+#include "platform/memory.h"
 
 namespace platform {
 

@@ -1,5 +1,3 @@
-#include "platform/process.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -28,8 +27,8 @@ std::optional<std::string> search_path(const std::string& program) {
     std::size_t start = 0;
     while (true) {
         const std::size_t colon = entries.find(':', start);
-        const std::string entry = entries.substr(
-            start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string entry =
+            entries.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         const std::string candidate = (entry.empty() ? std::string(".") : entry) + "/" + program;
         struct stat info {};
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -193,7 +192,8 @@ ChildResult run_child(const ChildJob& job) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close_if_open(out.write);
@@ -228,11 +228,13 @@ ChildResult run_child(const ChildJob& job) {
             killed = true;
         }
         long long wait_ms = killed ? 100 : std::max<long long>(0, deadline - now);
-        if (terminated && !killed) wait_ms = std::min(wait_ms, std::max<long long>(0, grace_end - now));
+        if (terminated && !killed)
+            wait_ms = std::min(wait_ms, std::max<long long>(0, grace_end - now));
         pollfd watched[3] = {{g_wake[0], POLLIN, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
         poll(watched, 3, static_cast<int>(std::min<long long>(wait_ms, 1000000)));
         if (g_wake[0] >= 0) drain_wake();
-        if (out.read >= 0 && !drain_pipe(out.read, &result.output, SIZE_MAX)) close_if_open(out.read);
+        if (out.read >= 0 && !drain_pipe(out.read, &result.output, SIZE_MAX))
+            close_if_open(out.read);
         if (err.read >= 0 && !drain_pipe(err.read, &result.errors, k_kept_errors)) {
             close_if_open(err.read);
         }

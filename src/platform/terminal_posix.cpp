@@ -1,5 +1,3 @@
-#include "platform/terminal.h"
-
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace platform {
 
@@ -26,9 +25,7 @@ void restore_terminal() {
 
 // The terminal is MGX's only while it runs in the terminal's foreground: a
 // run started with '&' that touched it would be stopped ("tty output").
-bool own_terminal() {
-    return isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
+bool own_terminal() { return isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 bool enter_raw_terminal() {
     if (!own_terminal()) return false;

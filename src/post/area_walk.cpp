@@ -14,8 +14,9 @@ void walk_areas(const run::File& mix,
     run::for_each_record(mix, total, records::k_mix_record_size,
                          [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
                              if (bytes.size() < records::k_mix_record_size) return;
-                             handle_area(records::decode_mix(bytes.first<records::k_mix_record_size>()),
-                                         remaining, total);
+                             handle_area(
+                                 records::decode_mix(bytes.first<records::k_mix_record_size>()),
+                                 remaining, total);
                          });
 }
 

@@ -13,7 +13,7 @@ namespace post {
 // entries: one flat table at most half full, probed linearly, so an insertion
 // costs about one memory access and no allocation.
 class ChecksumSet {
-public:
+  public:
     explicit ChecksumSet(std::size_t capacity)
         : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * capacity))),
           mask_(slots_.size() - 1) {}
@@ -36,7 +36,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<std::uint32_t> slots_;
     std::size_t mask_;
     bool has_zero_ = false;

@@ -36,7 +36,7 @@ struct Files {
 // the file lacks counts as 0, and the file grows only as far as the last
 // marked record, as when each record is written on its own.
 class DuplicateMarks {
-public:
+  public:
     DuplicateMarks(const run::File& xti, std::uint64_t first_reader, std::size_t count)
         : xti_(xti), first_reader_(first_reader), count_(count) {}
 
@@ -60,7 +60,7 @@ public:
                               first_reader_ + from);
     }
 
-private:
+  private:
     const run::File& xti_;
     std::uint64_t first_reader_;
     std::size_t count_;
@@ -111,10 +111,10 @@ void mark_duplicates() {
 
     run::PairProgress progress;
     TextBlocks texts(files.dat, k_text_buffer_size);
-    walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,
-                        std::uint64_t total) {
-        mark_area(area, files, texts, text, progress, remaining, total);
-    });
+    walk_areas(mix,
+               [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
+                   mark_area(area, files, texts, text, progress, remaining, total);
+               });
     // The marks were written in place: a close that fails may have lost them.
     run::checked_close(files.xti);
     run::log_and_print("DupChecked.\n");

@@ -150,8 +150,8 @@ constexpr GatherTable make_gather_table() {
 constexpr GatherTable k_gather = make_gather_table();
 
 __attribute__((target("ssse3"))) std::size_t keep_visible_ssse3(std::uint8_t* buffer,
-                                                                 std::size_t start,
-                                                                 std::size_t end) {
+                                                                std::size_t start,
+                                                                std::size_t end) {
     // Unsigned b > 0x20 as a signed comparison of b ^ 0x80 with 0x20 ^ 0x80.
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i blank = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));

@@ -128,10 +128,10 @@ void sort_by_date() {
                         : run::File();
 
     run::PairProgress progress;
-    walk_areas(mix, [&](const records::MixRecord& area, std::uint64_t remaining,
-                        std::uint64_t total) {
-        sort_area(area, fti, xti, progress, remaining, total);
-    });
+    walk_areas(mix,
+               [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
+                   sort_area(area, fti, xti, progress, remaining, total);
+               });
     // Both were rewritten in place: a close that fails may have lost the new order.
     run::checked_close(fti);
     run::checked_close(xti);

@@ -12,7 +12,7 @@
 namespace post {
 
 class TextBlocks {
-public:
+  public:
     // Texts of `max_length` bytes or more are never asked for.
     TextBlocks(const run::File& dat, std::size_t max_length);
 
@@ -24,7 +24,7 @@ public:
     std::span<const std::uint8_t> text(std::span<const std::uint8_t> headers, std::size_t count,
                                        std::size_t index);
 
-private:
+  private:
     void read_block(std::span<const std::uint8_t> headers, std::size_t count, std::size_t index);
 
     const run::File& dat_;

@@ -24,7 +24,8 @@ std::uint16_t leading_number_low16(std::span<const std::uint8_t> text) {
 }
 
 std::uint16_t area_key(std::span<const std::uint8_t> area_number) {
-    return leading_number_low16(area_number.first(std::min(area_number.size(), k_area_number_size)));
+    return leading_number_low16(
+        area_number.first(std::min(area_number.size(), k_area_number_size)));
 }
 
 std::string area_number_text(std::span<const std::uint8_t> area_number) {

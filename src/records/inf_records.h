@@ -39,11 +39,13 @@ static_assert(k_area_description_offset + k_area_description_size == k_inf_area_
 using InfHeader = std::array<std::uint8_t, k_inf_header_size>;
 using InfArea = std::array<std::uint8_t, k_inf_area_size>;
 
-inline std::span<const std::uint8_t, k_inf_login_name_size> inf_login_name(const InfHeader& header) {
+inline std::span<const std::uint8_t, k_inf_login_name_size> inf_login_name(
+    const InfHeader& header) {
     return std::span(header).subspan<k_inf_login_name_offset, k_inf_login_name_size>();
 }
 
-inline std::span<const std::uint8_t, k_inf_alias_name_size> inf_alias_name(const InfHeader& header) {
+inline std::span<const std::uint8_t, k_inf_alias_name_size> inf_alias_name(
+    const InfHeader& header) {
     return std::span(header).subspan<k_inf_alias_name_offset, k_inf_alias_name_size>();
 }
 

@@ -45,7 +45,8 @@ std::size_t checked_write(const File& file, const void* buffer, std::size_t coun
     return static_cast<std::size_t>(put);
 }
 
-std::size_t checked_read_at(const File& file, void* buffer, std::size_t count, std::uint64_t offset) {
+std::size_t checked_read_at(const File& file, void* buffer, std::size_t count,
+                            std::uint64_t offset) {
     check_interrupt();
     const long long got = platform::read_file_at(file.fd.get(), buffer, count, offset);
     if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);

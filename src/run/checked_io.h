@@ -40,7 +40,8 @@ std::size_t checked_read(const File& file, void* buffer, std::size_t count);
 std::size_t checked_write(const File& file, const void* buffer, std::size_t count);
 // Reads at `offset` without a seek and without moving the file position; 242
 // "Error Reading File" on failure; gives the bytes read.
-std::size_t checked_read_at(const File& file, void* buffer, std::size_t count, std::uint64_t offset);
+std::size_t checked_read_at(const File& file, void* buffer, std::size_t count,
+                            std::uint64_t offset);
 // Writes at `offset` without a seek; 243 "Error Writing File" on failure or
 // when fewer bytes were stored.
 std::size_t checked_write_at(const File& file, const void* buffer, std::size_t count,

@@ -25,7 +25,8 @@ void for_each_record(const File& file, std::uint64_t length, std::size_t record_
     std::vector<std::uint8_t> block = checked_alloc(per_block * record_size);
     std::uint64_t remaining = length;
     while (remaining != 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
         const std::size_t got = checked_read(file, block.data(), want);
         if (got == 0) break;
         for (std::size_t at = 0; at < got; at += record_size) {

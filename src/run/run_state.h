@@ -19,14 +19,14 @@
 namespace run {
 
 struct Switches {
-    std::uint16_t X = 1;                      // reader records carried; 0 after /X
-    std::uint16_t S = 0;                      // sort by date
-    PackerKind P = PackerKind::unknown;       // the /P choice; unknown: the last package's kind
-    std::uint16_t N = 0;                      // copy NewFiles.BW
-    std::uint16_t F = 0;                      // delete merged packages (confirmed)
-    std::uint16_t E = 0;                      // .BWS instead of .000
-    std::uint16_t D = 0;                      // mark duplicates
-    std::uint16_t A = 0;                      // single-area mode: the area number; 0 for all
+    std::uint16_t X = 1;                 // reader records carried; 0 after /X
+    std::uint16_t S = 0;                 // sort by date
+    PackerKind P = PackerKind::unknown;  // the /P choice; unknown: the last package's kind
+    std::uint16_t N = 0;                 // copy NewFiles.BW
+    std::uint16_t F = 0;                 // delete merged packages (confirmed)
+    std::uint16_t E = 0;                 // .BWS instead of .000
+    std::uint16_t D = 0;                 // mark duplicates
+    std::uint16_t A = 0;                 // single-area mode: the area number; 0 for all
 };
 
 // One file specification of the command line.
@@ -37,8 +37,8 @@ struct FileSpec {
 
 // One merged area: the description that won and where it came from.
 struct AreaNode {
-    std::uint16_t index = 0;      // order of creation; never changes
-    records::FileStamp stamp;     // stamp of the INF whose description the node holds
+    std::uint16_t index = 0;   // order of creation; never changes
+    records::FileStamp stamp;  // stamp of the INF whose description the node holds
     records::InfArea area{};
 };
 
@@ -67,11 +67,12 @@ struct RunState {
     std::vector<FileSpec> file_specs;  // all name the same packet ID
 
     // Package loop (package_loop.cpp).
-    PackerKind package_type = PackerKind::unknown;  // kind of the last file found
+    PackerKind package_type = PackerKind::unknown;           // kind of the last file found
     std::vector<platform::FoundFile> packages_found;         // every file the search yielded
     std::vector<platform::FoundFile> packages_merged_whole;  // all areas of them merged
     unsigned packages_left_behind = 0;  // packages skipped by a failure, not for being none
-    std::uint32_t dat_base = 0;  // destination DAT length before this package (/A: its running length)
+    std::uint32_t dat_base =
+        0;  // destination DAT length before this package (/A: its running length)
     std::uint32_t fti_base = 0;  // $$_T_$$.FTI length before this package
 
     // Area list (merge/area_list.cpp).

@@ -14,7 +14,7 @@ namespace {
 using run::g_run;
 
 class CommandLine : public testsupport::InTestDir {
-protected:
+  protected:
     void parse(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "mgx");
         std::vector<char*> argv;
@@ -38,8 +38,10 @@ TEST_F(CommandLine, SwitchesByLetterWhateverTheirCaseAndPrefix) {
     const Case cases[] = {
         {{"-d", "M.*"}, with([](run::Switches& s) { s.D = 1; })},
         {{"/dupcheck", "M.*"}, with([](run::Switches& s) { s.D = 1; })},
-        {{"/e", "-N", "/s", "/X", "M.*"},
-         with([](run::Switches& s) { s.E = s.N = s.S = 1; s.X = 0; })},
+        {{"/e", "-N", "/s", "/X", "M.*"}, with([](run::Switches& s) {
+             s.E = s.N = s.S = 1;
+             s.X = 0;
+         })},
         {{"/pz", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::zip; })},
         {{"-PZIP", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::zip; })},
         {{"/PA", "M.*"}, with([](run::Switches& s) { s.P = run::PackerKind::arj; })},

@@ -51,9 +51,10 @@ TEST(CarriedFiles, ReachTheMergedPackageTheNewestCopyWinning) {
                              ".Xti is Copied\nATTACH.ZIP is Carried\nBLT1.TXT is Carried\n"
                              "WELCOME.ANS is Carried\n\n=== Coping MYBBS.MO2 ===\n"))
             << run.log_text();
-        EXPECT_TRUE(contains(run.log_text(), ".Xti is Copied\nNOTE.TXT is Carried\n"
-                                             "blt1.txt is Carried, replaces an earlier copy\n"
-                                             "\n2 File(s) Process.\n"));
+        EXPECT_TRUE(contains(run.log_text(),
+                             ".Xti is Copied\nNOTE.TXT is Carried\n"
+                             "blt1.txt is Carried, replaces an earlier copy\n"
+                             "\n2 File(s) Process.\n"));
         EXPECT_TRUE(contains(run.output_text(), "ATTACH.ZIP is Carried\n"));
         const FileSet merged = e2e::read_merged_package(dir, kind);
         std::vector<std::string> names;

@@ -1,11 +1,12 @@
 // The command line end to end: usage, fatal ends, the Flags line, the switch
 // messages and the /F question.
+#include "cmdline/command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "cmdline/command_line.h"
 #include "run_text.h"
-#include "support/usage_text.h"
 #include "support/mgx_runner.h"
+#include "support/usage_text.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ TEST_F(CommandLineRun, NoArgumentShowsUsageAndEndsWithOne) {
     // The usage text is shown, never logged.
     EXPECT_EQ(normalised(run.log_text()),
               "\nMGX 1.20 Start at <date>, <time>\nThe Command-line argmunts passed to MGX are:\n"
-              "Argv[0]: " + testsupport::mgx_binary() +
+              "Argv[0]: " +
+                  testsupport::mgx_binary() +
                   "\n\nThe environment string(s) passed to MGX are:\n"
-                  "Env[0]: PATH=/usr/bin:/bin\nEnv[1]: HOME=" + dir_.home().string() +
+                  "Env[0]: PATH=/usr/bin:/bin\nEnv[1]: HOME=" +
+                  dir_.home().string() +
                   "\n\nFree memory = <n>\nMGX: No FileName, Return Code = 1\n");
     EXPECT_EQ(run.files, std::vector<std::string>{"MGX.LOG"});
 }
@@ -84,20 +87,26 @@ TEST_F(CommandLineRun, FlagsLineAndSwitchMessages) {
     const Case cases[] = {
         {{"MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1", ""},
         {{"-d", "/e", "/n", "/s", "/x", "MYBBS.*"},
-         "A = 0, D = 1, E = 1, F = 0, N = 1, P = 0, S = 1, X = 0", ""},
+         "A = 0, D = 1, E = 1, F = 0, N = 1, P = 0, S = 1, X = 0",
+         ""},
         {{"/PA", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 2, S = 0, X = 1", ""},
         {{"-pzip", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 1, S = 0, X = 1", ""},
         {{"/pl", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 4, S = 0, X = 1", ""},
         // Debian has no RAR packer.
-        {{"/PR", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+        {{"/PR", "MYBBS.*"},
+         "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
          "RAR Packer not Found, So /PR is Ignored.\n"},
-        {{"/A12", "/N", "/F", "MYBBS.*"}, "A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+        {{"/A12", "/N", "/F", "MYBBS.*"},
+         "A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
          "AreaFlag is On, NewFlag and FreeFlag set to OFF\n"},
-        {{"/A-1", "MYBBS.*"}, "A = 65535, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+        {{"/A-1", "MYBBS.*"},
+         "A = 65535, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
          "AreaFlag is On, NewFlag and FreeFlag set to OFF\n"},
-        {{"/A65536", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+        {{"/A65536", "MYBBS.*"},
+         "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
          "/A is present, But AreaNum absent, So /A is Ignored.\n"},
-        {{"/A5", "/A", "MYBBS.*"}, "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
+        {{"/A5", "/A", "MYBBS.*"},
+         "A = 0, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1",
          "/A is present, But AreaNum absent, So /A is Ignored.\n"},
         {{"/D", "/X", "MYBBS.*"}, "A = 0, D = 1, E = 0, F = 0, N = 0, P = 0, S = 0, X = 0", ""},
     };
@@ -121,8 +130,9 @@ TEST_F(CommandLineRun, MissingPackerForTheChosenKindIsReportedEvenWithoutPackage
     options.path = dir_.bin().string();  // no archiver at all
     const RunResult run = dir_.run_mgx({"/PA", "MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(contains(run.log_text(), "ARJ Packer not Found, So /PA is Ignored.\nFlags: A = 0, "
-                                         "D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"));
+    EXPECT_TRUE(contains(run.log_text(),
+                         "ARJ Packer not Found, So /PA is Ignored.\nFlags: A = 0, "
+                         "D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"));
 }
 
 TEST_F(CommandLineRun, RemovalQuestionAnsweredFromPipedInput) {
@@ -133,8 +143,10 @@ TEST_F(CommandLineRun, RemovalQuestionAnsweredFromPipedInput) {
         const char* flag;
     };
     const Case cases[] = {
-        {"y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
-        {"Y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n", "F = 1"},
+        {"y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n",
+         "F = 1"},
+        {"Y", "Y\n", "/F is confirm. All Package will be delete after it has been Copy.\n",
+         "F = 1"},
         {"n", "N\n", "/F is cancal by user.\n", "F = 0"},
         // At the end of the input the answer is no, with no character echoed.
         {"", "\n", "/F is cancal by user.\n", "F = 0"},
@@ -151,8 +163,8 @@ TEST_F(CommandLineRun, RemovalQuestionAnsweredFromPipedInput) {
         EXPECT_TRUE(contains(run.output_text(), question + c.echo + c.outcome)) << c.input;
         // The question and the answer are shown only; the outcome is logged.
         EXPECT_FALSE(contains(run.log_text(), "Are you sure")) << c.input;
-        EXPECT_TRUE(contains(run.log_text(), std::string(c.outcome) + "Flags: A = 0, D = 0, E = 0, " +
-                                                 c.flag + ","))
+        EXPECT_TRUE(contains(
+            run.log_text(), std::string(c.outcome) + "Flags: A = 0, D = 0, E = 0, " + c.flag + ","))
             << c.input;
     }
 }

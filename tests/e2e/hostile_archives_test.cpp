@@ -18,7 +18,7 @@ using testsupport::Member;
 using testsupport::RunResult;
 
 class HostileArchive : public ::testing::TestWithParam<ArchiveKind> {
-protected:
+  protected:
     // Merged RAR packages are packed as ZIP.
     void SetUp() override { testsupport::require_archivers({GetParam(), ArchiveKind::zip}); }
 
@@ -80,8 +80,9 @@ TEST_P(HostileArchive, LinkedReaderIndexIsRebuiltWithoutWritingThroughTheLink) {
     if (GetParam() == ArchiveKind::arj) {
         // arj fails on the links (status 1): the package is skipped, not trusted.
         EXPECT_EQ(run.exit_status, 250);
-        EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.PKG with ARJ, return = 1\n"
-                                             "MYBBS.PKG could not be unpacked, Skip\n"));
+        EXPECT_TRUE(contains(run.log_text(),
+                             "UnPak MYBBS.PKG with ARJ, return = 1\n"
+                             "MYBBS.PKG could not be unpacked, Skip\n"));
         return;
     }
     EXPECT_EQ(run.exit_status, 0);

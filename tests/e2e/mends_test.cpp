@@ -2,7 +2,6 @@
 // would lose it: removal only after packing, interrupted runs, secrets in the
 // log, leftovers, full disks and work-directory names that are not ours.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "run_text.h"
@@ -20,13 +19,15 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 class KeepsMailSafe : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj}); }
 };
 
 void put_two_packages(const testsupport::MgxTestDir& dir) {
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
-    dir.put_package(ArchiveKind::arj, "MYBBS.MO2", testsupport::build_packet(small_packet("MYBBS", 2)));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS", 1)));
+    dir.put_package(ArchiveKind::arj, "MYBBS.MO2",
+                    testsupport::build_packet(small_packet("MYBBS", 2)));
     set_age(dir.work() / "MYBBS.SU1", 0);
     set_age(dir.work() / "MYBBS.MO2", 10);
 }
@@ -35,7 +36,8 @@ TEST_F(KeepsMailSafe, RemovalFollowsTheFinishedPackingInMergeOrder) {
     put_two_packages(dir_);
     ::chmod((dir_.work() / "MYBBS.MO2").c_str(), 0444);
     // An earlier merged package taken as input is replaced, not deleted.
-    dir_.put_package(ArchiveKind::zip, "MYBBS.000", testsupport::build_packet(small_packet("MYBBS", 0)));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.000",
+                     testsupport::build_packet(small_packet("MYBBS", 0)));
     set_age(dir_.work() / "MYBBS.000", -10);
     testsupport::RunOptions options;
     options.input = testsupport::to_bytes("y");
@@ -65,7 +67,8 @@ TEST_F(KeepsMailSafe, SignalDuringUnpackingEndsTheRunCleanly) {
         options.path = dir.path_with_fakes();
         const RunResult run = dir.run_mgx({"MYBBS.*"}, options);
         EXPECT_EQ(run.exit_status, c.status);
-        const std::string line = "MGX: Interrupted, Return Code = " + std::to_string(c.status) + "\n";
+        const std::string line =
+            "MGX: Interrupted, Return Code = " + std::to_string(c.status) + "\n";
         EXPECT_TRUE(contains(run.log_text(), "PakType = ZIP\n" + line)) << run.log_text();
         EXPECT_EQ(run.errors_text(), line);
         EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.MO2", "MYBBS.SU1"}));
@@ -88,13 +91,17 @@ TEST_F(KeepsMailSafe, SignalDuringPackingLosesNothing) {
     EXPECT_TRUE(contains(run.log_text(), "Message merged.\nMGX: Interrupted, Return Code = 143\n"))
         << run.log_text();
     EXPECT_EQ(testsupport::read_file(dir_.work() / "MYBBS.000"), older);
-    EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.MO2", "MYBBS.SU1"}));
+    EXPECT_EQ(run.files,
+              (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.MO2", "MYBBS.SU1"}));
 }
 
 TEST_F(KeepsMailSafe, EnvironmentValuesThatMayHoldSecretsAreHidden) {
     testsupport::RunOptions options;
-    options.env = {{"GITHUB_TOKEN", "ghp_secret"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C"},
-                   {"PASSWORD", "hunter2"}, {"TZ", "UTC"}};
+    options.env = {{"GITHUB_TOKEN", "ghp_secret"},
+                   {"LANG", "C.UTF-8"},
+                   {"LC_ALL", "C"},
+                   {"PASSWORD", "hunter2"},
+                   {"TZ", "UTC"}};
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_TRUE(contains(run.log_text(),
                          "Env[0]: PATH=/usr/bin:/bin\nEnv[1]: HOME=" + dir_.home().string() +
@@ -110,7 +117,8 @@ TEST_F(KeepsMailSafe, LongArgumentsAreLoggedWhole) {
     const std::string long_spec = std::string(200, 'd') + "/MYBBS.*";
     const RunResult run = dir_.run_mgx({long_switch, long_spec});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(contains(run.log_text(), "Argv[1]: " + long_switch + "\nArgv[2]: " + long_spec + "\n"));
+    EXPECT_TRUE(
+        contains(run.log_text(), "Argv[1]: " + long_switch + "\nArgv[2]: " + long_spec + "\n"));
 }
 
 TEST_F(KeepsMailSafe, LogThatCannotBeWrittenChangesNothingElse) {
@@ -127,14 +135,17 @@ TEST_F(KeepsMailSafe, LogThatCannotBeWrittenChangesNothingElse) {
 TEST_F(KeepsMailSafe, LeftoversOfAKilledRunAreEmptiedFirst) {
     put_two_packages(dir_);
     testsupport::write_file(dir_.work() / "$$_D_$$.TMP/MYBBS.DAT", testsupport::to_bytes("stale"));
-    testsupport::write_file(dir_.work() / "$$_D_$$.TMP/$$_T_$$.MIX", testsupport::to_bytes("stale mix...."));
+    testsupport::write_file(dir_.work() / "$$_D_$$.TMP/$$_T_$$.MIX",
+                            testsupport::to_bytes("stale mix...."));
     testsupport::write_file(dir_.work() / "$$_S_$$.TMP/MYBBS.INF", testsupport::to_bytes("stale"));
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 0);
     const auto out = dir_.root() / "out";
     testsupport::extract_archive(ArchiveKind::arj, dir_.work() / "MYBBS.000", out);
-    const testsupport::Bytes dat1 = testsupport::build_packet(small_packet("MYBBS", 1)).at("MYBBS.DAT");
-    const testsupport::Bytes dat2 = testsupport::build_packet(small_packet("MYBBS", 2)).at("MYBBS.DAT");
+    const testsupport::Bytes dat1 =
+        testsupport::build_packet(small_packet("MYBBS", 1)).at("MYBBS.DAT");
+    const testsupport::Bytes dat2 =
+        testsupport::build_packet(small_packet("MYBBS", 2)).at("MYBBS.DAT");
     testsupport::Bytes both = dat1;
     both.insert(both.end(), dat2.begin(), dat2.end());
     EXPECT_EQ(testsupport::read_file(out / "MYBBS.DAT"), both);
@@ -152,7 +163,8 @@ TEST_F(KeepsMailSafe, WorkDirectoryNameThatIsNotARealDirectoryEndsWith241) {
         put_two_packages(dir);
         testsupport::write_file(dir.root() / "elsewhere/MYBBS.DAT", testsupport::to_bytes("mine"));
         if (c.link) {
-            std::filesystem::create_directory_symlink(dir.root() / "elsewhere", dir.work() / c.name);
+            std::filesystem::create_directory_symlink(dir.root() / "elsewhere",
+                                                      dir.work() / c.name);
         } else {
             dir.put_file(c.name, testsupport::to_bytes("a file"));
         }
@@ -236,7 +248,8 @@ namespace {
 // A pipe or a file collects progress lines instead of overwriting them, so they
 // are shown on a terminal only; every other line stays.
 TEST_F(KeepsMailSafe, ProgressLinesOnlyOnATerminal) {
-    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP",
+                     testsupport::build_packet(small_packet("MYBBS")));
     const RunResult piped = dir_.run_mgx({"/D", "/S", "MYBBS.*"});
     EXPECT_EQ(piped.exit_status, 0);
     EXPECT_FALSE(contains(piped.output_text(), "\r")) << piped.output_text();

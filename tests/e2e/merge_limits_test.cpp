@@ -25,7 +25,7 @@ using testsupport::mix_record;
 using testsupport::RunResult;
 
 class MergeLimits : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
 };
 

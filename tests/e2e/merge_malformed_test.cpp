@@ -27,7 +27,7 @@ using testsupport::Packet;
 using testsupport::RunResult;
 
 class MergeMalformed : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
 };
 

@@ -18,7 +18,6 @@
 namespace {
 
 using e2e::fti_at;
-using testsupport::lines_with;
 using e2e::inf_area_at;
 using e2e::inf_header_of;
 using e2e::joined;
@@ -29,12 +28,13 @@ using e2e::slice;
 using testsupport::ArchiveKind;
 using testsupport::Bytes;
 using testsupport::FileSet;
+using testsupport::lines_with;
 using testsupport::mix_record;
 using testsupport::Packet;
 using testsupport::RunResult;
 
 class MergePackets : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override {
         testsupport::require_archivers(
             {ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha, ArchiveKind::rar});
@@ -109,8 +109,8 @@ TEST_F(MergePackets, TwoPackagesByteForByteWithTheirWholeLogAndConsole) {
     // and the bases the first package sets are both 0.
     auto request = [&](int n) {
         return "FreeDisk = <n>, Request = " +
-               std::to_string(16 * std::filesystem::file_size(dir.work() /
-                                                              ("MYBBS.SU" + std::to_string(n))));
+               std::to_string(
+                   16 * std::filesystem::file_size(dir.work() / ("MYBBS.SU" + std::to_string(n))));
     };
     EXPECT_EQ(testsupport::lines_with(normalised(run.log_text()), "Request = "),
               (std::vector<std::string>{request(1), request(2)}));

@@ -29,7 +29,7 @@ using testsupport::Packet;
 using testsupport::RunResult;
 
 class MergeSingleArea : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::lha}); }
 };
 

@@ -35,7 +35,8 @@ testsupport::FileSet packet_of(int variant, int count, std::size_t text_size) {
 RunResult run_small_limit(const testsupport::MgxTestDir& dir, std::vector<std::string> args) {
     testsupport::RunOptions options;
     options.input = testsupport::to_bytes("y");
-    return testsupport::run_program_in(dir.work(), testsupport::mgx_small_limit_binary(), args, options);
+    return testsupport::run_program_in(dir.work(), testsupport::mgx_small_limit_binary(), args,
+                                       options);
 }
 
 TEST(MergedSizeLimit, APackageThatWouldPassTheLimitIsSkippedWholeAndKept) {
@@ -59,13 +60,15 @@ TEST(MergedSizeLimit, APackageThatWouldPassTheLimitIsSkippedWholeAndKept) {
         }
         const RunResult run = run_small_limit(dir, {"/F", "MYBBS.*"});
         EXPECT_EQ(run.exit_status, 250) << c.what << run.log_text();
-        EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.SU2 with ZIP, return = 0\n"
-                                             "MYBBS.SU2 would make the merged packet too large, Skip\n"
-                                             "\n=== Coping MYBBS.SU3 ===\n"))
+        EXPECT_TRUE(contains(run.log_text(),
+                             "UnPak MYBBS.SU2 with ZIP, return = 0\n"
+                             "MYBBS.SU2 would make the merged packet too large, Skip\n"
+                             "\n=== Coping MYBBS.SU3 ===\n"))
             << c.what << run.log_text();
         EXPECT_TRUE(contains(run.log_text(), "\n2 File(s) Process.\n")) << c.what;
         // Never deleted: its mail is not in the merged package.
-        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.SU2"})) << c.what;
+        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.SU2"}))
+            << c.what;
         const testsupport::FileSet merged = e2e::read_merged_package(dir, ArchiveKind::zip);
         EXPECT_EQ(merged.at("MYBBS.DAT"),
                   e2e::joined({c.packets[0].at("MYBBS.DAT"), c.packets[2].at("MYBBS.DAT")}))
@@ -87,7 +90,8 @@ TEST(MergedSizeLimit, ExactlyTheLimitIsMergedOneByteMoreIsNot) {
     const RunResult run = run_small_limit(dir, {"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 250) << run.log_text();
     EXPECT_TRUE(contains(run.log_text(), "\n2 File(s) Process.\n")) << run.log_text();
-    EXPECT_TRUE(contains(run.log_text(), "MYBBS.SU3 would make the merged packet too large, Skip\n"));
+    EXPECT_TRUE(
+        contains(run.log_text(), "MYBBS.SU3 would make the merged packet too large, Skip\n"));
     EXPECT_EQ(e2e::read_merged_package(dir, ArchiveKind::zip).at("MYBBS.DAT").size(), limit);
 }
 
@@ -107,8 +111,9 @@ TEST(MergedSizeLimit, ACorruptTextLengthInSingleAreaModeIsNoFourGiBCopy) {
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1", packet);
     const RunResult run = dir.run_mgx({"/A2", "MYBBS.*"});
     EXPECT_EQ(run.exit_status, 250) << run.log_text();
-    EXPECT_TRUE(contains(run.log_text(), "MYBBS.SU1 would make the merged packet too large, Skip\n"
-                                         "\n0 File(s) Process.\n"))
+    EXPECT_TRUE(contains(run.log_text(),
+                         "MYBBS.SU1 would make the merged packet too large, Skip\n"
+                         "\n0 File(s) Process.\n"))
         << run.log_text();
     EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.SU1"}));
 }

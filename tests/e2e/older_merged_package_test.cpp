@@ -35,7 +35,8 @@ TEST(OlderMergedPackage, OneTheRunDidNotMergeWholeIsKeptAndTheRunEndsWith246) {
             ArchiveKind::arj, "MYBBS.000", testsupport::build_packet(small_packet("MYBBS", 1)));
         set_age(older, 0);
         const testsupport::Bytes older_bytes = testsupport::read_file(older);
-        dir.put_package(ArchiveKind::zip, "MYBBS.SU2", testsupport::build_packet(small_packet("MYBBS", 2)));
+        dir.put_package(ArchiveKind::zip, "MYBBS.SU2",
+                        testsupport::build_packet(small_packet("MYBBS", 2)));
         set_age(dir.work() / "MYBBS.SU2", 10);
         testsupport::RunOptions options;
         options.input = testsupport::to_bytes("y");
@@ -57,8 +58,9 @@ TEST(OlderMergedPackage, OneTheRunDidNotMergeWholeIsKeptAndTheRunEndsWith246) {
             continue;
         }
         EXPECT_EQ(run.exit_status, 246) << c.what << run.log_text();
-        EXPECT_TRUE(contains(run.log_text(), "MYBBS.000 was not merged whole, so it is not replaced\n"
-                                             "MGX: Error Packing File, Return Code = 246\n"))
+        EXPECT_TRUE(contains(run.log_text(),
+                             "MYBBS.000 was not merged whole, so it is not replaced\n"
+                             "MGX: Error Packing File, Return Code = 246\n"))
             << c.what << run.log_text();
         EXPECT_FALSE(contains(run.log_text(), "Pak with")) << c.what;
         EXPECT_FALSE(contains(run.log_text(), "/F request")) << c.what;
@@ -71,11 +73,12 @@ TEST(OlderMergedPackage, OneTheRunDidNotMergeWholeIsKeptAndTheRunEndsWith246) {
 TEST(OlderMergedPackage, OneTheSearchDidNotFindIsReplaced) {
     testsupport::MgxTestDir dir;
     dir.put_file("MYBBS.000", testsupport::to_bytes("an older merged package, not an input"));
-    dir.put_package(ArchiveKind::zip, "in/MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::zip, "in/MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     const RunResult run = dir.run_mgx({"in/MYBBS.*"});
     EXPECT_EQ(run.exit_status, 0) << run.log_text();
-    const RunResult listed = testsupport::extract_archive(ArchiveKind::zip, dir.work() / "MYBBS.000",
-                                                          dir.root() / "out");
+    const RunResult listed = testsupport::extract_archive(
+        ArchiveKind::zip, dir.work() / "MYBBS.000", dir.root() / "out");
     EXPECT_EQ(listed.exit_status, 0);
 }
 

@@ -19,7 +19,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 class PackageLoop : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override { testsupport::require_archivers({ArchiveKind::zip}); }
 };
 
@@ -35,11 +35,12 @@ TEST_F(PackageLoop, MixedDirectoryTakesEveryGoodPackageOfEveryKindAndSkipsTheRes
     testsupport::FileSet no_dat = build_packet(small_packet("MYBBS", 4));
     no_dat.erase("MYBBS.DAT");
     dir_.put_package(ArchiveKind::zip, "MYBBS.WE4", no_dat);
-    dir_.put_file("MYBBS.TH5", testsupport::hand_rar(testsupport::members_of(
-                                   build_packet(small_packet("MYBBS", 5)))));
+    dir_.put_file(
+        "MYBBS.TH5",
+        testsupport::hand_rar(testsupport::members_of(build_packet(small_packet("MYBBS", 5)))));
     dir_.put_file("OTHER.ZIP", testsupport::to_bytes("PK not ours"));
-    const char* order[] = {"MYBBS.SU1", "MYBBS.MO2", "MYBBS.TXT", "MYBBS.TU3", "MYBBS.WE4",
-                           "MYBBS.TH5"};
+    const char* order[] = {"MYBBS.SU1", "MYBBS.MO2", "MYBBS.TXT",
+                           "MYBBS.TU3", "MYBBS.WE4", "MYBBS.TH5"};
     for (int i = 0; i < 6; ++i) set_age(dir_.work() / order[i], 10 * i);
 
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
@@ -105,8 +106,10 @@ TEST_F(PackageLoop, PackagesAreFoundIgnoringCaseAndPacketFilesInsideToo) {
 TEST_F(PackageLoop, ShellExpandedSpecificationsAreSearchedAsOneInAgeOrder) {
     MGX_REQUIRE_ARCHIVERS(ArchiveKind::arj);
     std::filesystem::create_directory(dir_.work() / "in");
-    dir_.put_package(ArchiveKind::zip, "in/MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
-    dir_.put_package(ArchiveKind::arj, "in/MYBBS.MO2", testsupport::build_packet(small_packet("MYBBS", 2)));
+    dir_.put_package(ArchiveKind::zip, "in/MYBBS.SU1",
+                     testsupport::build_packet(small_packet("MYBBS", 1)));
+    dir_.put_package(ArchiveKind::arj, "in/MYBBS.MO2",
+                     testsupport::build_packet(small_packet("MYBBS", 2)));
     set_age(dir_.work() / "in/MYBBS.SU1", 20);
     set_age(dir_.work() / "in/MYBBS.MO2", 10);
     // As a shell gives MYBBS.*, name by name; MO2 is older, so it comes first.
@@ -143,7 +146,8 @@ testsupport::RunOptions slow_unpacking(const testsupport::MgxTestDir& dir) {
 TEST_F(PackageLoop, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "MYBBS.SU" + std::to_string(i);
-        dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));
+        dir_.put_package(ArchiveKind::zip, name,
+                         testsupport::build_packet(small_packet("MYBBS", i)));
         set_age(dir_.work() / name, i);
     }
     testsupport::RunOptions options = slow_unpacking(dir_);
@@ -154,10 +158,12 @@ TEST_F(PackageLoop, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.keys_sent, 2u);
     const std::string output = run.output_text();
-    EXPECT_TRUE(contains(output, "Keystroke detected, Are you sure to Stop the Me? ( Y/N )Y\r\n"
-                                 "User request to Stop.\r\n\r\n1 File(s) Process.\r\n"))
+    EXPECT_TRUE(contains(output,
+                         "Keystroke detected, Are you sure to Stop the Me? ( Y/N )Y\r\n"
+                         "User request to Stop.\r\n\r\n1 File(s) Process.\r\n"))
         << output;
-    EXPECT_TRUE(contains(run.log_text(), "User request to Stop.\n\n1 File(s) Process.\nMessage merged.\n"));
+    EXPECT_TRUE(
+        contains(run.log_text(), "User request to Stop.\n\n1 File(s) Process.\nMessage merged.\n"));
     EXPECT_FALSE(contains(run.log_text(), "Keystroke detected"));
     EXPECT_TRUE(holds(run.files, "MYBBS.000"));
 }
@@ -165,7 +171,8 @@ TEST_F(PackageLoop, StopQuestionOnATerminalEndsTheLoopButPacksWhatWasMerged) {
 TEST_F(PackageLoop, StopQuestionAnsweredNoGoesOn) {
     for (int i = 0; i < 2; ++i) {
         const std::string name = "MYBBS.SU" + std::to_string(i);
-        dir_.put_package(ArchiveKind::zip, name, testsupport::build_packet(small_packet("MYBBS", i)));
+        dir_.put_package(ArchiveKind::zip, name,
+                         testsupport::build_packet(small_packet("MYBBS", i)));
         set_age(dir_.work() / name, i);
     }
     testsupport::RunOptions options = slow_unpacking(dir_);

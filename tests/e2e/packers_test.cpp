@@ -1,7 +1,6 @@
 // Unpacking and packing with the real archivers and with programs under the
 // DOS names, and what happens to an older merged package.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "run_text.h"
@@ -20,7 +19,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 class Packers : public testsupport::MgxTest {
-protected:
+  protected:
     void SetUp() override {
         testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha});
     }
@@ -34,8 +33,8 @@ std::vector<std::string> upper(std::vector<std::string> names) {
     return names;
 }
 
-const std::vector<std::string> k_merged_files = {"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF",
-                                                 "MYBBS.MIX", "MYBBS.XTI"};
+const std::vector<std::string> k_merged_files = {"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF", "MYBBS.MIX",
+                                                 "MYBBS.XTI"};
 
 TEST_F(Packers, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
     MGX_REQUIRE_ARCHIVERS(ArchiveKind::rar);
@@ -52,14 +51,21 @@ TEST_F(Packers, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
         {ArchiveKind::lha, {}, ArchiveKind::lha, "MYBBS.000", "\nPak with LZH, return = 0\n"},
         {ArchiveKind::zip, {"/PA"}, ArchiveKind::arj, "MYBBS.000", "\nPak with ARJ, return = 0\n"},
         {ArchiveKind::arj, {"/PL"}, ArchiveKind::lha, "MYBBS.000", "\nPak with LZH, return = 0\n"},
-        {ArchiveKind::lha, {"/PZ", "/E"}, ArchiveKind::zip, "MYBBS.BWS",
+        {ArchiveKind::lha,
+         {"/PZ", "/E"},
+         ArchiveKind::zip,
+         "MYBBS.BWS",
          "\nPak with ZIP, return = 0\n"},
-        {ArchiveKind::rar, {}, ArchiveKind::zip, "MYBBS.000",
+        {ArchiveKind::rar,
+         {},
+         ArchiveKind::zip,
+         "MYBBS.000",
          "RAR Packer not Found, So ZIP is used.\n\nPak with ZIP, return = 0\n"},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;
-        dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
+        dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                        testsupport::build_packet(small_packet("MYBBS", 1)));
         set_age(dir.work() / "MYBBS.SU1", 0);
         dir.put_package(c.last, "MYBBS.MO2", testsupport::build_packet(small_packet("MYBBS", 2)));
         set_age(dir.work() / "MYBBS.MO2", 10);
@@ -82,16 +88,18 @@ TEST_F(Packers, MergedPackageIsPackedWithTheLastPackagesKindOrTheChosenOne) {
 }
 
 TEST_F(Packers, OlderMergedPackageIsReplacedEvenWhenReadOnlyAndCanBeAnInput) {
-    dir_.put_package(ArchiveKind::zip, "MYBBS.000", testsupport::build_packet(small_packet("MYBBS", 1)));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.000",
+                     testsupport::build_packet(small_packet("MYBBS", 1)));
     set_age(dir_.work() / "MYBBS.000", 0);
     ::chmod((dir_.work() / "MYBBS.000").c_str(), 0444);
-    dir_.put_package(ArchiveKind::zip, "MYBBS.SU2", testsupport::build_packet(small_packet("MYBBS", 2)));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.SU2",
+                     testsupport::build_packet(small_packet("MYBBS", 2)));
     set_age(dir_.work() / "MYBBS.SU2", 10);
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(contains(run.log_text(), "\n2 File(s) Process.\n"));
-    const auto extracted =
-        testsupport::extract_archive(ArchiveKind::zip, dir_.work() / "MYBBS.000", dir_.root() / "out");
+    const auto extracted = testsupport::extract_archive(ArchiveKind::zip, dir_.work() / "MYBBS.000",
+                                                        dir_.root() / "out");
     // Both packages' messages: the old merged package was read before it was replaced.
     const testsupport::Bytes mix = testsupport::read_file(dir_.root() / "out/MYBBS.MIX");
     ASSERT_EQ(mix.size(), 2 * testsupport::k_mix_record_size);
@@ -144,7 +152,8 @@ TEST_F(Packers, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
 }
 
 TEST_F(Packers, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
-    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP",
+                     testsupport::build_packet(small_packet("MYBBS")));
     // Each fake records its arguments, then does the job with the real archiver.
     dir_.make_fake_program("PKUNZIP.EXE",
                            "echo \"$@\" >> ../unpacker.args; unzip -qq -o \"$2\" -d \"$3\"");
@@ -164,7 +173,8 @@ TEST_F(Packers, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
 }
 
 TEST_F(Packers, MissingUnpackerSkipsThePackageWithItsLine) {
-    dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ",
+                     testsupport::build_packet(small_packet("MYBBS")));
     dir_.make_fake_program("unzip", "exit 0");
     dir_.make_fake_program("zip", "exit 0");
     testsupport::RunOptions options;
@@ -179,7 +189,8 @@ TEST_F(Packers, MissingUnpackerSkipsThePackageWithItsLine) {
 }
 
 TEST_F(Packers, ZipNeedsBothItsPackerAndItsUnpacker) {
-    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.put_package(ArchiveKind::zip, "MYBBS.ZIP",
+                     testsupport::build_packet(small_packet("MYBBS")));
     dir_.make_fake_program("unzip", "exec /usr/bin/unzip \"$@\"");
     testsupport::RunOptions options;
     options.path = dir_.bin().string();
@@ -189,11 +200,14 @@ TEST_F(Packers, ZipNeedsBothItsPackerAndItsUnpacker) {
 }
 
 TEST_F(Packers, UnpackerPastItsTimeLimitIsKilledAndThePackageSkipped) {
-    dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.put_package(ArchiveKind::arj, "MYBBS.ARJ",
+                     testsupport::build_packet(small_packet("MYBBS")));
     // Leaves a complete packet behind, then hangs: the packet must not be taken.
-    dir_.make_fake_program("ARJ.EXE", "unzip -qq -o ../never.zip -d \"$3\" 2>/dev/null; "
-                                      "cp ../packet/* \"$3\"/; exec sleep 600");
-    testsupport::write_files(dir_.root() / "packet", testsupport::build_packet(small_packet("MYBBS")));
+    dir_.make_fake_program("ARJ.EXE",
+                           "unzip -qq -o ../never.zip -d \"$3\" 2>/dev/null; "
+                           "cp ../packet/* \"$3\"/; exec sleep 600");
+    testsupport::write_files(dir_.root() / "packet",
+                             testsupport::build_packet(small_packet("MYBBS")));
     testsupport::RunOptions options;
     options.path = dir_.path_with_fakes();
     // A one-second base, and 2 seconds for the MiB the package starts.

@@ -20,14 +20,16 @@ using testsupport::RunResult;
 TEST(Signals, AnInterruptedRunCleansUpThenDiesOfTheSignal) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         testsupport::MgxTestDir dir;
-        dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+        dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                        testsupport::build_packet(small_packet("MYBBS")));
         dir.make_fake_program("PKUNZIP.EXE", "echo unpacking; exec sleep 600");
         dir.make_fake_program("PKZIP.EXE", "exit 0");
         testsupport::RunOptions options = testsupport::interrupt_when("unpacking", signal);
         options.path = dir.path_with_fakes();
         const RunResult run = dir.run_mgx({"MYBBS.*"}, options);
         EXPECT_EQ(run.term_signal, signal);
-        const std::string line = "MGX: Interrupted, Return Code = " + std::to_string(128 + signal) + "\n";
+        const std::string line =
+            "MGX: Interrupted, Return Code = " + std::to_string(128 + signal) + "\n";
         EXPECT_TRUE(contains(run.log_text(), line)) << run.log_text();
         EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.SU1"}));
     }
@@ -36,7 +38,8 @@ TEST(Signals, AnInterruptedRunCleansUpThenDiesOfTheSignal) {
 // The archiver gets SIGTERM first, so that it can remove its temporary file.
 TEST(Signals, AnArchiverIsAskedToStopBeforeItIsKilled) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     dir.make_fake_program("PKUNZIP.EXE",
                           "trap 'echo stopped > ../unpacker.stopped; exit 1' TERM; "
                           "echo unpacking; sleep 600 & wait");
@@ -45,14 +48,16 @@ TEST(Signals, AnArchiverIsAskedToStopBeforeItIsKilled) {
     options.path = dir.path_with_fakes();
     const RunResult run = dir.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.term_signal, SIGINT);
-    EXPECT_EQ(testsupport::read_file(dir.root() / "unpacker.stopped"), testsupport::to_bytes("stopped\n"));
+    EXPECT_EQ(testsupport::read_file(dir.root() / "unpacker.stopped"),
+              testsupport::to_bytes("stopped\n"));
 }
 
 // With job control a background job has its own process group; touching the
 // terminal from there would stop it ("Stopped (tty output)").
 TEST(Signals, ARunInTheBackgroundNeverTouchesTheTerminal) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     testsupport::RunOptions options = e2e::on_terminal();
     options.timeout = std::chrono::milliseconds(20000);
     const RunResult run = dir.run(

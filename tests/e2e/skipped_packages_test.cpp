@@ -22,7 +22,8 @@ constexpr const char* k_left_behind = "MGX: Not every package was merged, Return
 
 // A good package merged first, then the one under test.
 void put_good_then(const testsupport::MgxTestDir& dir, const std::string& name) {
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS", 1)));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS", 1)));
     set_age(dir.work() / "MYBBS.SU1", 0);
     set_age(dir.work() / name, 10);
 }
@@ -39,26 +40,29 @@ TEST(SkippedPackages, AnUnpackerThatFailsLeavesThePackageBehindAndTheRunEndsWith
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;
-        dir.put_package(ArchiveKind::zip, "MYBBS.MO2", testsupport::build_packet(small_packet("MYBBS", 2)));
+        dir.put_package(ArchiveKind::zip, "MYBBS.MO2",
+                        testsupport::build_packet(small_packet("MYBBS", 2)));
         put_good_then(dir, "MYBBS.MO2");
         testsupport::write_files(dir.root() / "packet",
                                  testsupport::build_packet(small_packet("MYBBS", 2)));
         // The good package is unpacked for real; the second one leaves its packet, then fails.
-        dir.make_fake_program("PKUNZIP.EXE",
-                              std::string("case \"$2\" in *SU1) exec unzip -qq -o \"$2\" -d \"$3\";; "
-                                          "esac; cp ../packet/* \"$3\"/; ") +
-                                  c.unpacker);
+        dir.make_fake_program(
+            "PKUNZIP.EXE", std::string("case \"$2\" in *SU1) exec unzip -qq -o \"$2\" -d \"$3\";; "
+                                       "esac; cp ../packet/* \"$3\"/; ") +
+                               c.unpacker);
         testsupport::RunOptions options;
         options.path = dir.path_with_fakes();
         options.input = testsupport::to_bytes("y");
         const RunResult run = dir.run_mgx({"/F", "MYBBS.*"}, options);
         EXPECT_EQ(run.exit_status, 250) << c.what;
-        EXPECT_TRUE(contains(run.log_text(), "MYBBS.MO2 could not be unpacked, Skip\n\n1 File(s) Process.\n"))
+        EXPECT_TRUE(contains(run.log_text(),
+                             "MYBBS.MO2 could not be unpacked, Skip\n\n1 File(s) Process.\n"))
             << c.what << run.log_text();
         // What was merged is packed and its package deleted; the failed one stays.
         EXPECT_TRUE(contains(run.log_text(), "/F request, MYBBS.SU1 is delete\n"));
         EXPECT_TRUE(e2e::contains(run.errors_text(), k_left_behind)) << c.what;
-        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.MO2"})) << c.what;
+        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.000", "MYBBS.MO2"}))
+            << c.what;
     }
 }
 
@@ -74,7 +78,9 @@ TEST(SkippedPackages, FilesThatAreNoPackagesLeaveTheStatusAlone) {
     testsupport::FileSet short_inf = testsupport::build_packet(small_packet("MYBBS", 2));
     short_inf["MYBBS.INF"].resize(1229);
     const Case cases[] = {
-        {"no known archive kind", {{"x", testsupport::to_bytes("plain text, not an archive")}}, true},
+        {"no known archive kind",
+         {{"x", testsupport::to_bytes("plain text, not an archive")}},
+         true},
         {"a reply packet", reply, false},
         {"an INF shorter than its header", short_inf, false},
     };

@@ -27,11 +27,13 @@ TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
         {"a member stored empty, as zip does when reading an input fails",
          "cp \"${11}\" ../saved; : > \"${11}\"; /usr/bin/zip \"$@\"; cp ../saved \"${11}\""},
         {"a damaged member",
-         "/usr/bin/zip \"$@\" && printf 'XXXX' | dd of=\"${10}\" bs=1 seek=40 conv=notrunc 2>/dev/null"},
+         "/usr/bin/zip \"$@\" && printf 'XXXX' | dd of=\"${10}\" bs=1 seek=40 conv=notrunc "
+         "2>/dev/null"},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;
-        dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+        dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                        testsupport::build_packet(small_packet("MYBBS")));
         const testsupport::Bytes older = testsupport::to_bytes("older merged package");
         dir.put_file("in/MYBBS.000", older);
         dir.make_fake_program("zip", c.zip);
@@ -41,9 +43,11 @@ TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
         const RunResult run = dir.run_mgx({"/F", "MYBBS.SU1"}, options);
         EXPECT_EQ(run.exit_status, 246) << c.what << run.log_text();
         EXPECT_TRUE(contains(run.log_text(), "\nPak with ZIP, return = 0\n")) << c.what;
-        EXPECT_TRUE(contains(run.log_text(), "MGX: Error Packing File, Return Code = 246\n")) << c.what;
+        EXPECT_TRUE(contains(run.log_text(), "MGX: Error Packing File, Return Code = 246\n"))
+            << c.what;
         // Nothing deleted, nothing replaced, nothing left.
-        EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.SU1", "in/", "in/MYBBS.000"}))
+        EXPECT_EQ(run.files,
+                  (std::vector<std::string>{"MGX.LOG", "MYBBS.SU1", "in/", "in/MYBBS.000"}))
             << c.what;
     }
 }
@@ -51,33 +55,40 @@ TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
 // The test shows the unpacker's reasons, as any failed archiver's are shown.
 TEST(VerifiedPacking, TheTestersReasonsAreShown) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
-    dir.make_fake_program("zip", "/usr/bin/zip \"$@\" && printf 'XXXX' | dd of=\"${10}\" bs=1 "
-                                 "seek=40 conv=notrunc 2>/dev/null");
-    dir.make_fake_program("unzip", "case \"$1\" in -tqq) echo 'bad CRC in MYBBS.DAT' >&2; exit 2;; "
-                                   "esac; exec /usr/bin/unzip \"$@\"");
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
+    dir.make_fake_program("zip",
+                          "/usr/bin/zip \"$@\" && printf 'XXXX' | dd of=\"${10}\" bs=1 "
+                          "seek=40 conv=notrunc 2>/dev/null");
+    dir.make_fake_program("unzip",
+                          "case \"$1\" in -tqq) echo 'bad CRC in MYBBS.DAT' >&2; exit 2;; "
+                          "esac; exec /usr/bin/unzip \"$@\"");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();
     const RunResult run = dir.run_mgx({"MYBBS.SU1"}, options);
     EXPECT_EQ(run.exit_status, 246);
-    EXPECT_TRUE(contains(run.log_text(), "\nPak with ZIP, return = 0\n  bad CRC in MYBBS.DAT\n"
-                                         "MGX: Error Packing File, Return Code = 246\n"))
+    EXPECT_TRUE(contains(run.log_text(),
+                         "\nPak with ZIP, return = 0\n  bad CRC in MYBBS.DAT\n"
+                         "MGX: Error Packing File, Return Code = 246\n"))
         << run.log_text();
 }
 
 TEST(VerifiedPacking, JlhaGetsASecondTryWithStoredMembers) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::lha, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::lha, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     // lh5 comes out broken; stored members come out whole.
-    dir.make_fake_program("jlha", "case \"$1\" in c1o5q) echo junk > \"$2\"; exit 0;; esac; "
-                                  "exec /usr/bin/jlha \"$@\"");
+    dir.make_fake_program("jlha",
+                          "case \"$1\" in c1o5q) echo junk > \"$2\"; exit 0;; esac; "
+                          "exec /usr/bin/jlha \"$@\"");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();
     const RunResult run = dir.run_mgx({"MYBBS.SU1"}, options);
     EXPECT_EQ(run.exit_status, 0) << run.log_text();
-    EXPECT_TRUE(contains(run.log_text(), "\nPak with LZH, return = 0\n"
-                                         "Pak with LZH again, members stored, return = 0\n"
-                                         "MGX: MGX 1.20 End Normal, Return Code = 0\n"))
+    EXPECT_TRUE(contains(run.log_text(),
+                         "\nPak with LZH, return = 0\n"
+                         "Pak with LZH again, members stored, return = 0\n"
+                         "MGX: MGX 1.20 End Normal, Return Code = 0\n"))
         << run.log_text();
     const testsupport::FileSet merged = e2e::read_merged_package(dir, ArchiveKind::lha);
     EXPECT_EQ(merged.size(), 5u);
@@ -87,7 +98,8 @@ TEST(VerifiedPacking, JlhaGetsASecondTryWithStoredMembers) {
 // its status line; a successful one stays silent.
 TEST(ArchiverErrors, AFailedUnpackersLastTwentyLinesAreShownIndented) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     dir.make_fake_program("unzip", "for i in $(seq 1 25); do echo \"reason $i\" >&2; done; exit 3");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();
@@ -95,8 +107,8 @@ TEST(ArchiverErrors, AFailedUnpackersLastTwentyLinesAreShownIndented) {
     EXPECT_EQ(run.exit_status, 250);
     std::string shown;
     for (int i = 6; i <= 25; ++i) shown += "  reason " + std::to_string(i) + "\n";
-    const std::string expected =
-        "UnPak MYBBS.SU1 with ZIP, return = 3\n" + shown + "MYBBS.SU1 could not be unpacked, Skip\n";
+    const std::string expected = "UnPak MYBBS.SU1 with ZIP, return = 3\n" + shown +
+                                 "MYBBS.SU1 could not be unpacked, Skip\n";
     EXPECT_TRUE(contains(run.log_text(), expected)) << run.log_text();
     EXPECT_TRUE(contains(run.output_text(), expected));
     EXPECT_FALSE(contains(run.log_text(), "reason 5\n"));
@@ -104,7 +116,8 @@ TEST(ArchiverErrors, AFailedUnpackersLastTwentyLinesAreShownIndented) {
 
 TEST(ArchiverErrors, ASuccessfulArchiverStaysSilent) {
     testsupport::MgxTestDir dir;
-    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(small_packet("MYBBS")));
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
+                    testsupport::build_packet(small_packet("MYBBS")));
     dir.make_fake_program("unzip", "echo 'just chatter' >&2; exec /usr/bin/unzip \"$@\"");
     testsupport::RunOptions options;
     options.path = dir.path_with_fakes();

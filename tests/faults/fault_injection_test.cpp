@@ -14,7 +14,6 @@
 // After SIGKILL leftovers are allowed, but a second, normal run must make the
 // merged package of what the killed run left.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -89,33 +88,33 @@ testsupport::Area area(const std::string& number, const std::string& tag,
 std::vector<Input> make_inputs() {
     MgxTestDir dir;
     testsupport::Packet older;
-    older.areas = {area("1", "GENERAL", {message("John Doe", "Welcome", "05 Jan 97  10:00:00",
-                                                 "Welcome back, John.\n")}),
-                   area("2", "FIDO", {message("All", "Nodes", "03 Jan 97  09:00:00",
-                                              "The nodelist is out.\n"),
-                                      message("All", "Echoes", "01 Jan 97  08:00:00",
-                                              "New echoes today.\n")})};
+    older.areas = {
+        area("1", "GENERAL",
+             {message("John Doe", "Welcome", "05 Jan 97  10:00:00", "Welcome back, John.\n")}),
+        area("2", "FIDO",
+             {message("All", "Nodes", "03 Jan 97  09:00:00", "The nodelist is out.\n"),
+              message("All", "Echoes", "01 Jan 97  08:00:00", "New echoes today.\n")})};
     testsupport::Packet first;
-    first.areas = {area("1", "GENERAL", {message("All", "Lunch", "07 Jan 97  12:00:00",
-                                                 "Who comes to lunch?\n")}),
-                   area("3", "LOCAL", {message("John Doe", "Meeting", "06 Jan 97  18:00:00",
-                                               "The meeting moves.\n"),
-                                       message("All", "Party", "02 Jan 97  20:00:00",
-                                               "A party on Friday.\n")})};
+    first.areas = {
+        area("1", "GENERAL",
+             {message("All", "Lunch", "07 Jan 97  12:00:00", "Who comes to lunch?\n")}),
+        area("3", "LOCAL",
+             {message("John Doe", "Meeting", "06 Jan 97  18:00:00", "The meeting moves.\n"),
+              message("All", "Party", "02 Jan 97  20:00:00", "A party on Friday.\n")})};
     testsupport::Packet second;
-    second.areas = {area("2", "FIDO", {message("All", "Nodes", "03 Jan 97  09:00:00",
-                                               "The nodelist is out.\n"),
-                                       message("All", "Zones", "04 Jan 97  11:00:00",
-                                               "Zone 2 is busy.\n")})};
+    second.areas = {area("2", "FIDO",
+                         {message("All", "Nodes", "03 Jan 97  09:00:00", "The nodelist is out.\n"),
+                          message("All", "Zones", "04 Jan 97  11:00:00", "Zone 2 is busy.\n")})};
     second.new_files = testsupport::to_bytes("NEWFILE1.ZIP  A new file\r\n");
     second.extra_files["BULLET1"] = testsupport::to_bytes("Bulletin, first edition\r\n");
     testsupport::Packet third;
-    third.areas = {area("1", "GENERAL", {message("John Doe", "Re: Lunch", "08 Jan 97  13:00:00",
-                                                 "I come along.\n")}),
-                   area("2", "FIDO", {message("All", "Points", "09 Jan 97  14:00:00",
-                                              "Points are welcome.\n")}),
-                   area("4", "FILES", {message("All", "Uploads", "10 Jan 97  15:00:00",
-                                               "Uploads are open.\n")})};
+    third.areas = {
+        area("1", "GENERAL",
+             {message("John Doe", "Re: Lunch", "08 Jan 97  13:00:00", "I come along.\n")}),
+        area("2", "FIDO",
+             {message("All", "Points", "09 Jan 97  14:00:00", "Points are welcome.\n")}),
+        area("4", "FILES",
+             {message("All", "Uploads", "10 Jan 97  15:00:00", "Uploads are open.\n")})};
     third.new_files = testsupport::to_bytes("NEWFILE2.ZIP  Another file\r\n");
     third.extra_files["BULLET1"] = testsupport::to_bytes("Bulletin, second edition\r\n");
 
@@ -164,7 +163,8 @@ RunOptions answering_yes() {
 std::optional<ArchiveKind> kind_of(const Bytes& b) {
     if (b.size() >= 2 && b[0] == 'P' && b[1] == 'K') return ArchiveKind::zip;
     if (b.size() >= 2 && b[0] == 0x60 && b[1] == 0xEA) return ArchiveKind::arj;
-    if (b.size() >= 7 && b[2] == '-' && b[3] == 'l' && b[4] == 'h' && b[6] == '-') return ArchiveKind::lha;
+    if (b.size() >= 7 && b[2] == '-' && b[3] == 'l' && b[4] == 'h' && b[6] == '-')
+        return ArchiveKind::lha;
     if (b.size() >= 4 && std::memcmp(b.data(), "Rar!", 4) == 0) return ArchiveKind::rar;
     return std::nullopt;
 }
@@ -200,7 +200,8 @@ FileSet clean_merge(Place&& place_inputs) {
     if (fs::exists(dir.work() / k_merged)) {
         files = members(testsupport::read_file(dir.work() / k_merged), dir.root() / "unpacked");
     }
-    EXPECT_TRUE(files.has_value()) << "a clean run made no readable merged package\n" << run.log_text();
+    EXPECT_TRUE(files.has_value()) << "a clean run made no readable merged package\n"
+                                   << run.log_text();
     return files.value_or(FileSet{});
 }
 
@@ -227,7 +228,7 @@ struct Report {
     long pid = 0;
     std::map<std::string, long> counts;
     std::map<std::string, std::vector<std::string>> calls;  // with `trace`: what each call was on
-    std::vector<std::string> fired;  // "<op> <k> <what>"
+    std::vector<std::string> fired;                         // "<op> <k> <what>"
 };
 
 // `work` is taken off the paths the shim names, so that runs in different
@@ -284,7 +285,8 @@ RunResult run_injected(const MgxTestDir& dir, const Injection& injection, Report
     // every call is still checked. Leak checking, which stops the process at
     // its end, is left to the other end-to-end tests: here it would take most
     // of the sweep's time.
-    if (MGX_SANITIZED) options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"});
+    if (MGX_SANITIZED)
+        options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"});
     const RunResult run = dir.run_mgx(mgx_args(true), options);
     report = read_report(report_file, dir.work().string());
     return run;
@@ -411,7 +413,8 @@ std::vector<std::string> problems_of(const MgxTestDir& dir, const RunResult& run
         }
         if (!merged_from) {
             problems.push_back(std::string(k_merged) +
-                               " is not the merge of any set of packages holding " + names_of(changed) +
+                               " is not the merge of any set of packages holding " +
+                               names_of(changed) +
                                (merged ? " (" + difference(*merged, reference(changed)) + ")"
                                        : std::string(" (unreadable)")));
         }
@@ -459,18 +462,12 @@ struct OperationCase {
 };
 
 const OperationCase k_operations[] = {
-    {"open", "open", EACCES, false},
-    {"read", "read", EIO, false},
-    {"write", "write", ENOSPC, false},
-    {"short_write", "write", ENOSPC, true},
-    {"close", "close", EIO, false},
-    {"fsync", "fsync", EIO, false},
-    {"rename", "rename", EIO, false},
-    {"unlink", "unlink", EACCES, false},
-    {"spawn", "spawn", EAGAIN, false},
-    {"seek", "seek", EINVAL, false},
-    {"opendir", "opendir", EMFILE, false},
-    {"readdir", "readdir", EIO, false, 2},
+    {"open", "open", EACCES, false},       {"read", "read", EIO, false},
+    {"write", "write", ENOSPC, false},     {"short_write", "write", ENOSPC, true},
+    {"close", "close", EIO, false},        {"fsync", "fsync", EIO, false},
+    {"rename", "rename", EIO, false},      {"unlink", "unlink", EACCES, false},
+    {"spawn", "spawn", EAGAIN, false},     {"seek", "seek", EINVAL, false},
+    {"opendir", "opendir", EMFILE, false}, {"readdir", "readdir", EIO, false, 2},
     {"stat", "stat", EIO, false, 3},
 };
 
@@ -513,7 +510,8 @@ Chosen calls_to_fail(const std::string& op) {
     if (traced == clean_run().calls.end()) return chosen;
     for (std::size_t i = 0; i < traced->second.size(); ++i) {
         const bool log = is_log(traced->second[i]);
-        if (!log || chosen.log_calls % k_log_stride == 0) chosen.calls.push_back(static_cast<long>(i) + 1);
+        if (!log || chosen.log_calls % k_log_stride == 0)
+            chosen.calls.push_back(static_cast<long>(i) + 1);
         if (log) ++chosen.log_calls;
     }
     return chosen;
@@ -574,7 +572,8 @@ TEST(CleanRun, MakesTheSameCallsEachTimeAndLosesNothing) {
     EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", k_merged}));
     EXPECT_TRUE(problems_of(dir, run, Ending::exit).empty())
         << joined(problems_of(dir, run, Ending::exit));
-    for (const auto& [op, n] : clean_counts()) std::cout << "[ faults   ] " << op << ": " << n << " calls\n";
+    for (const auto& [op, n] : clean_counts())
+        std::cout << "[ faults   ] " << op << ": " << n << " calls\n";
 }
 
 // ---- Signals at points spread over a run
@@ -594,9 +593,11 @@ std::vector<Injection> signal_points(int signal) {
     constexpr long k_spread = 16;
     std::vector<Injection> points;
     const long total = total_calls();
-    for (long i = 1; i <= k_spread; ++i) points.push_back({"any", i * total / k_spread, 0, false, signal});
+    for (long i = 1; i <= k_spread; ++i)
+        points.push_back({"any", i * total / k_spread, 0, false, signal});
     for (const char* op : {"spawn", "rename", "fsync"}) {
-        for (long k = 1; k <= clean_counts().at(op); ++k) points.push_back({op, k, 0, false, signal});
+        for (long k = 1; k <= clean_counts().at(op); ++k)
+            points.push_back({op, k, 0, false, signal});
     }
     const std::vector<std::string>& unlinked = clean_run().calls.at("unlink");
     for (std::size_t i = 0; i < unlinked.size(); ++i) {
@@ -618,7 +619,8 @@ FileSet merge_of_what_is_left(const MgxTestDir& killed) {
     std::vector<Left> left;
     for (const Input& input : inputs()) {
         const fs::path path = killed.work() / input.name;
-        if (fs::exists(path)) left.push_back({input.name, testsupport::read_file(path), fs::last_write_time(path)});
+        if (fs::exists(path))
+            left.push_back({input.name, testsupport::read_file(path), fs::last_write_time(path)});
     }
     return clean_merge([&](const MgxTestDir& dir) {
         for (const Left& l : left) fs::last_write_time(dir.put_file(l.name, l.bytes), l.time);
@@ -639,8 +641,8 @@ TEST_P(SignalAt, PointsSpreadOverARunLoseNoMail) {
         place(dir, k_all);
         Report report;
         const RunResult run = run_injected(dir, point, report);
-        std::vector<std::string> problems =
-            problems_of(dir, run, c.signal == SIGKILL ? Ending::kill : Ending::catchable_signal, c.signal);
+        std::vector<std::string> problems = problems_of(
+            dir, run, c.signal == SIGKILL ? Ending::kill : Ending::catchable_signal, c.signal);
         if (c.signal == SIGKILL) {
             wait_for_group(report.pid);
             const FileSet expected = merge_of_what_is_left(dir);
@@ -649,14 +651,16 @@ TEST_P(SignalAt, PointsSpreadOverARunLoseNoMail) {
                 problems.push_back("the run after it ended " + std::to_string(second.exit_status));
             }
             for (const std::string& entry : second.files) {
-                if (entry.rfind("$$_", 0) == 0) problems.push_back("the run after it left " + entry);
+                if (entry.rfind("$$_", 0) == 0)
+                    problems.push_back("the run after it left " + entry);
             }
             const std::optional<FileSet> merged =
                 fs::exists(dir.work() / k_merged)
                     ? members(testsupport::read_file(dir.work() / k_merged), dir.root() / "second")
                     : std::nullopt;
             if (merged != expected) {
-                problems.push_back("the run after it did not make the merged package of what was left");
+                problems.push_back(
+                    "the run after it did not make the merged package of what was left");
             }
             if (!problems.empty()) problems.push_back("second run:\n" + tail_of(second.log, 12));
         }

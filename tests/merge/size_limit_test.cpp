@@ -25,7 +25,8 @@ TEST(SizeLimit, AMergedFileMayReachButNotPass2GiBLessOne) {
         {1, ~std::uint64_t{0}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(merge::fits_limit(c.merged, c.added, limit), c.fits) << c.merged << " + " << c.added;
+        EXPECT_EQ(merge::fits_limit(c.merged, c.added, limit), c.fits)
+            << c.merged << " + " << c.added;
     }
 }
 

@@ -48,11 +48,13 @@ TEST(PackerTimeLimit, BaseFromTheEnvironmentOnlyWhenAPositiveNumber) {
         const char* setting;
         unsigned base;
     };
-    const Case cases[] = {{nullptr, 60}, {"", 60},   {"1", 1},       {"300", 300},
-                          {"0", 60},     {"-5", 60}, {"12s", 60},    {" 7", 60},
-                          {"4294967295", 4294967295u}, {"4294967296", 60}};
+    const Case cases[] = {{nullptr, 60},     {"", 60},   {"1", 1},
+                          {"300", 300},      {"0", 60},  {"-5", 60},
+                          {"12s", 60},       {" 7", 60}, {"4294967295", 4294967295u},
+                          {"4294967296", 60}};
     for (const Case& c : cases) {
-        EXPECT_EQ(packages::time_limit_base(c.setting), c.base) << (c.setting ? c.setting : "unset");
+        EXPECT_EQ(packages::time_limit_base(c.setting), c.base)
+            << (c.setting ? c.setting : "unset");
     }
 }
 
@@ -67,8 +69,12 @@ TEST(PackerAvailable, KindZeroAlwaysAndOthersByPath) {
     const std::string saved = getenv("PATH");
     setenv("PATH", "/nonexistent", 1);
     for (unsigned kind = 1; kind <= 4; ++kind) {
-        EXPECT_FALSE(packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::unpack)) << kind;
-        EXPECT_FALSE(packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::pack)) << kind;
+        EXPECT_FALSE(
+            packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::unpack))
+            << kind;
+        EXPECT_FALSE(
+            packages::packer_available(static_cast<run::PackerKind>(kind), packages::Side::pack))
+            << kind;
     }
     setenv("PATH", saved.c_str(), 1);
 }

@@ -96,8 +96,10 @@ TEST(PackJob, NativePackersGetTheirSafeArguments) {
                   .args.front(),
               "c1o0q");
     // arj reads a name without an extension as NAME.arj unless it ends in a dot.
-    EXPECT_TRUE(packages::unpack_job(PackerKind::arj, "in/MYBBS").args.back().ends_with("/in/MYBBS."));
-    EXPECT_TRUE(packages::unpack_job(PackerKind::arj, "in/MYBBS.ARJ").args.back().ends_with("/MYBBS.ARJ"));
+    EXPECT_TRUE(
+        packages::unpack_job(PackerKind::arj, "in/MYBBS").args.back().ends_with("/in/MYBBS."));
+    EXPECT_TRUE(
+        packages::unpack_job(PackerKind::arj, "in/MYBBS.ARJ").args.back().ends_with("/MYBBS.ARJ"));
     setenv("PATH", saved.c_str(), 1);
 }
 

@@ -1,11 +1,11 @@
+#include "post/date_key.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "post/date_key.h"
 
 namespace {
 

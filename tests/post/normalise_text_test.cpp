@@ -1,14 +1,14 @@
+#include "post/normalise_text.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
-
-#include "post/normalise_text.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
+#include "post/text_crc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "post/text_crc.h"
 
 namespace {
 

@@ -1,17 +1,16 @@
 #include "run/checked_io.h"
 
-#include "run/memory.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "run/memory.h"
 #include "support/test_dir.h"
 
 namespace {
 
 class CheckedIo : public testsupport::InTestDir {
-protected:
+  protected:
     std::string log_text() const { return dir_.read_text("MGX.LOG"); }
 };
 
@@ -33,10 +32,11 @@ TEST_F(CheckedIo, FailedOpenEndsWith241AndRefusesLinks) {
     EXPECT_EXIT(run::checked_open("missing", run::OpenMode::read_only),
                 ::testing::ExitedWithCode(241), "");
     // Each names the file and the reason first.
-    EXPECT_EQ(log_text(), "link: Too many levels of symbolic links\n"
-                          "MGX: Error Opening File, Return Code = 241\n"
-                          "missing: No such file or directory\n"
-                          "MGX: Error Opening File, Return Code = 241\n");
+    EXPECT_EQ(log_text(),
+              "link: Too many levels of symbolic links\n"
+              "MGX: Error Opening File, Return Code = 241\n"
+              "missing: No such file or directory\n"
+              "MGX: Error Opening File, Return Code = 241\n");
 }
 
 TEST_F(CheckedIo, ShortReadAtTheEndIsNoFailure) {

@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -14,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
-
 #include "support/test_dir.h"
 
 namespace {
@@ -28,18 +26,28 @@ TEST(DosWildcard, MatchesNameAndExtensionSeparately) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.*", "anything", true},         {"*.*", "a.b.c", true},
-        {"MYBBS.*", "mybbs.zip", true},    {"MYBBS.*", "MYBBS", true},
-        {"MYBBS.*", "MYBBSX.ZIP", false},  {"MYBBS.?", "MYBBS.1", true},
-        {"MYBBS.?", "MYBBS.12", false},    {"MYBBS.??", "MYBBS.1", true},
+        {"*.*", "anything", true},
+        {"*.*", "a.b.c", true},
+        {"MYBBS.*", "mybbs.zip", true},
+        {"MYBBS.*", "MYBBS", true},
+        {"MYBBS.*", "MYBBSX.ZIP", false},
+        {"MYBBS.?", "MYBBS.1", true},
+        {"MYBBS.?", "MYBBS.12", false},
+        {"MYBBS.??", "MYBBS.1", true},
         // A '?' at the end of the extension may match nothing, never in the middle.
-        {"MYBBS.???", "MYBBS.SU1", true},  {"MYBBS.???", "MYBBS.BW", true},
-        {"MYBBS.???", "MYBBS", true},      {"MYBBS.1?", "MYBBS.1", true},
-        {"MYBBS.?1", "MYBBS.1", false},    {"M?BBS.ZIP", "MBBS.ZIP", false},
+        {"MYBBS.???", "MYBBS.SU1", true},
+        {"MYBBS.???", "MYBBS.BW", true},
+        {"MYBBS.???", "MYBBS", true},
+        {"MYBBS.1?", "MYBBS.1", true},
+        {"MYBBS.?1", "MYBBS.1", false},
+        {"M?BBS.ZIP", "MBBS.ZIP", false},
         {"MYBBS.???", "MYBBS.SU12", false},
-        {"MYBBS.*", "MYBBS.000", true},    {"M?BBS.ZIP", "MXBBS.zip", true},
-        {"MYBBS", "MYBBS", true},          {"MYBBS", "MYBBS.ZIP", false},
-        {"*.ZIP", "x.zip", true},          {"MY*.ZIP", "MYTHING.ZIP", true},
+        {"MYBBS.*", "MYBBS.000", true},
+        {"M?BBS.ZIP", "MXBBS.zip", true},
+        {"MYBBS", "MYBBS", true},
+        {"MYBBS", "MYBBS.ZIP", false},
+        {"*.ZIP", "x.zip", true},
+        {"MY*.ZIP", "MYTHING.ZIP", true},
         {"VERYLONGNAME.*", "verylongname.su0", true},
     };
     for (const Case& c : cases) {
@@ -49,7 +57,7 @@ TEST(DosWildcard, MatchesNameAndExtensionSeparately) {
 }
 
 class FindFiles : public testsupport::InTestDir {
-protected:
+  protected:
     void make(const std::string& name, long seconds, long nanoseconds) {
         dir_.write(name, "x");
         const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
@@ -58,7 +66,8 @@ protected:
     std::vector<std::string> names(const std::vector<std::string>& specs) {
         platform::DirSearch search;
         std::vector<std::string> result;
-        for (bool more = platform::find_first(search, specs); more; more = platform::find_next(search)) {
+        for (bool more = platform::find_first(search, specs); more;
+             more = platform::find_next(search)) {
             result.push_back(platform::found(search).directory + platform::found(search).name);
         }
         return result;

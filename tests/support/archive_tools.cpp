@@ -1,8 +1,8 @@
 #include "support/archive_tools.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "support/hand_archives.h"
 
@@ -84,31 +84,31 @@ std::filesystem::path pack_files(ArchiveKind kind, const std::filesystem::path& 
     std::string program;
     std::string made;
     switch (kind) {
-    case ArchiveKind::zip:
-        program = "/usr/bin/zip";
-        made = "out.zip";
-        args = {"-j", "-q", "-X", made};
-        break;
-    case ArchiveKind::arj:
-        program = "/usr/bin/arj";
-        made = "out.arj";
-        args = {"a", "-e", "-y", "-i", "-2d", made};
-        break;
-    case ArchiveKind::lha:
-        program = "/usr/bin/jlha";
-        made = "out.lzh";
-        args = {"c1o7q", made};
-        break;
-    case ArchiveKind::rar:
-        break;
+        case ArchiveKind::zip:
+            program = "/usr/bin/zip";
+            made = "out.zip";
+            args = {"-j", "-q", "-X", made};
+            break;
+        case ArchiveKind::arj:
+            program = "/usr/bin/arj";
+            made = "out.arj";
+            args = {"a", "-e", "-y", "-i", "-2d", made};
+            break;
+        case ArchiveKind::lha:
+            program = "/usr/bin/jlha";
+            made = "out.lzh";
+            args = {"c1o7q", made};
+            break;
+        case ArchiveKind::rar:
+            break;
     }
     const std::vector<std::string> names = names_in(files);
     args.insert(args.end(), names.begin(), names.end());
     const RunResult result = run_tool(stage, program, args);
     // jlha exits 0 even when it wrote nothing, so success is the archive being there.
     if (!std::filesystem::exists(stage / made)) {
-        ADD_FAILURE() << program << " made no archive (status " << result.exit_status << "): "
-                      << result.output_text() << result.errors_text();
+        ADD_FAILURE() << program << " made no archive (status " << result.exit_status
+                      << "): " << result.output_text() << result.errors_text();
     } else {
         std::filesystem::rename(stage / made, archive);
     }
@@ -120,14 +120,14 @@ std::vector<std::string> list_archive(ArchiveKind kind, const std::filesystem::p
     const std::string path = std::filesystem::absolute(archive).string();
     const std::filesystem::path here = archive.parent_path().empty() ? "." : archive.parent_path();
     switch (kind) {
-    case ArchiveKind::zip:
-        return lines_of(run_tool(here, "/usr/bin/unzip", {"-Z1", path}).output);
-    case ArchiveKind::arj:
-        return arj_names(run_tool(here, "/usr/bin/arj", {"v", path}).output);
-    case ArchiveKind::lha:
-        return lhasa_names(run_tool(here, "/usr/bin/lhasa", {"l", path}).output);
-    case ArchiveKind::rar:
-        return lines_of(run_tool(here, "/usr/bin/bsdtar", {"-tf", path}).output);
+        case ArchiveKind::zip:
+            return lines_of(run_tool(here, "/usr/bin/unzip", {"-Z1", path}).output);
+        case ArchiveKind::arj:
+            return arj_names(run_tool(here, "/usr/bin/arj", {"v", path}).output);
+        case ArchiveKind::lha:
+            return lhasa_names(run_tool(here, "/usr/bin/lhasa", {"l", path}).output);
+        case ArchiveKind::rar:
+            return lines_of(run_tool(here, "/usr/bin/bsdtar", {"-tf", path}).output);
     }
     return {};
 }
@@ -137,11 +137,14 @@ RunResult extract_archive(ArchiveKind kind, const std::filesystem::path& archive
     const std::string path = std::filesystem::absolute(archive).string();
     std::filesystem::create_directories(dir);
     switch (kind) {
-    case ArchiveKind::zip: return run_tool(dir, "/usr/bin/unzip", {"-o", "-q", path});
-    case ArchiveKind::arj: return run_tool(dir, "/usr/bin/arj", {"x", "-y", "-i", path});
-    case ArchiveKind::lha: return run_tool(dir, "/usr/bin/lhasa", {"xf", path});
-    case ArchiveKind::rar:
-        return run_tool(dir, "/usr/bin/bsdtar", {"-x", "-f", path, "-C", dir.string()});
+        case ArchiveKind::zip:
+            return run_tool(dir, "/usr/bin/unzip", {"-o", "-q", path});
+        case ArchiveKind::arj:
+            return run_tool(dir, "/usr/bin/arj", {"x", "-y", "-i", path});
+        case ArchiveKind::lha:
+            return run_tool(dir, "/usr/bin/lhasa", {"xf", path});
+        case ArchiveKind::rar:
+            return run_tool(dir, "/usr/bin/bsdtar", {"-x", "-f", path, "-C", dir.string()});
     }
     return {};
 }

@@ -1,11 +1,11 @@
 // Packages made by the real archivers and by hand, read back with the real
 // readers (unzip, arj, lhasa, bsdtar); and what those readers do with members
 // that no archiver would store.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-
-#include <gtest/gtest.h>
 
 #include "support/archive_tools.h"
 #include "support/hand_archives.h"
@@ -40,7 +40,7 @@ void expect_extracted(const FileSet& files, const std::filesystem::path& dir, bo
 }
 
 class RealArchive : public MgxTest, public ::testing::WithParamInterface<ArchiveKind> {
-protected:
+  protected:
     void SetUp() override { require_archivers({GetParam()}); }
 };
 
@@ -74,19 +74,17 @@ struct HandCase {
 };
 
 Bytes hand_written(const HandCase& c, const std::vector<Member>& members) {
-    return c.kind == ArchiveKind::lha ? hand_lha(members, c.lha_level) : hand_archive(c.kind, members);
+    return c.kind == ArchiveKind::lha ? hand_lha(members, c.lha_level)
+                                      : hand_archive(c.kind, members);
 }
 
 const HandCase k_hand_cases[] = {
-    {"zip", ArchiveKind::zip, 0},
-    {"arj", ArchiveKind::arj, 0},
-    {"lha0", ArchiveKind::lha, 0},
-    {"lha2", ArchiveKind::lha, 2},
-    {"rar", ArchiveKind::rar, 0},
+    {"zip", ArchiveKind::zip, 0},  {"arj", ArchiveKind::arj, 0}, {"lha0", ArchiveKind::lha, 0},
+    {"lha2", ArchiveKind::lha, 2}, {"rar", ArchiveKind::rar, 0},
 };
 
 class HandArchive : public MgxTest, public ::testing::WithParamInterface<HandCase> {
-protected:
+  protected:
     void SetUp() override { require_archivers({GetParam().kind}); }
 };
 

@@ -60,7 +60,7 @@ inline std::string get_text(std::span<const std::uint8_t> bytes, std::size_t off
 // builds a header from many small fields, gcc 12 at -O2 and above loses track
 // of the vector's growth and reports writes past its end (-Wstringop-overflow).
 class ByteWriter {
-public:
+  public:
     void u8(std::uint8_t value);
     void u16(std::uint16_t value);
     void u32(std::uint32_t value);
@@ -69,7 +69,7 @@ public:
     std::size_t size() const { return data_.size(); }
     Bytes& data() { return data_; }
 
-private:
+  private:
     Bytes data_;
 };
 

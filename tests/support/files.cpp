@@ -1,11 +1,11 @@
 #include "support/files.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -28,7 +28,8 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
     std::error_code error;
     std::filesystem::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         ADD_FAILURE() << "cannot write " << path;
     }

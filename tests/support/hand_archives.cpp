@@ -12,10 +12,14 @@ std::vector<Member> members_of(const FileSet& files) {
 
 Bytes hand_archive(ArchiveKind kind, const std::vector<Member>& members) {
     switch (kind) {
-    case ArchiveKind::zip: return hand_zip(members);
-    case ArchiveKind::arj: return hand_arj(members);
-    case ArchiveKind::lha: return hand_lha(members);
-    case ArchiveKind::rar: return hand_rar(members);
+        case ArchiveKind::zip:
+            return hand_zip(members);
+        case ArchiveKind::arj:
+            return hand_arj(members);
+        case ArchiveKind::lha:
+            return hand_lha(members);
+        case ArchiveKind::rar:
+            return hand_rar(members);
     }
     return {};
 }

@@ -2,10 +2,9 @@
 // then NUL-terminated name and comment), CRC-32 of the basic header, then extended headers
 // (size, bytes, CRC-32) up to a zero size. An archive is a main header, one block per
 // file and a block of size 0.
-#include "support/hand_archives.h"
-
 #include "support/checksums.h"
 #include "support/dos_time.h"
+#include "support/hand_archives.h"
 
 namespace testsupport {
 namespace {
@@ -99,9 +98,9 @@ Bytes file_header(const Member& member, const Bytes& data) {
     basic.u32(crc32(data));
     basic.u16(0);  // filespec position
     basic.u16(member.is_symlink ? std::uint16_t{0777} : k_dos_archive_bit);
-    basic.u8(0);   // first chapter
-    basic.u8(0);   // last chapter
-    basic.u32(0);  // extended file position
+    basic.u8(0);       // first chapter
+    basic.u8(0);       // last chapter
+    basic.u32(0);      // extended file position
     basic.u32(stamp);  // accessed
     basic.u32(stamp);  // created
     basic.u32(static_cast<std::uint32_t>(data.size()));

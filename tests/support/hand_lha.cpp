@@ -4,12 +4,11 @@
 // sizes, Unix time, 0x20, level, data CRC-16, OS id, then extended headers (size, type,
 // bytes) up to a zero size; the 0x00 header holds the CRC-16 of the whole header.
 // The archive ends with a 0 byte.
-#include "support/hand_archives.h"
-
 #include <algorithm>
 
 #include "support/checksums.h"
 #include "support/dos_time.h"
+#include "support/hand_archives.h"
 
 namespace testsupport {
 namespace {

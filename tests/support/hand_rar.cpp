@@ -1,12 +1,11 @@
 // RAR 4.x block: HEAD_CRC (2, low half of the CRC-32 of the rest of the header), HEAD_TYPE,
 // HEAD_FLAGS (2), HEAD_SIZE (2), then the type's fields. File header (0x74) fields:
 // PACK_SIZE, UNP_SIZE, HOST_OS, FILE_CRC, FTIME, UNP_VER, METHOD, NAME_SIZE, ATTR, name.
-#include "support/hand_archives.h"
-
 #include <algorithm>
 
 #include "support/checksums.h"
 #include "support/dos_time.h"
+#include "support/hand_archives.h"
 
 namespace testsupport {
 namespace {

@@ -1,7 +1,6 @@
-#include "support/hand_archives.h"
-
 #include "support/checksums.h"
 #include "support/dos_time.h"
+#include "support/hand_archives.h"
 
 namespace testsupport {
 namespace {

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <string_view>
 
-
 namespace testsupport {
 namespace {
 
@@ -49,10 +48,9 @@ InfHeaderRecord inf_header_record(const Packet& packet) {
 
 FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset,
                         std::uint32_t text_length) {
-    return {message.from,     message.to,        message.subject,   message.date,
-            message.msgnum,   message.replyto,   message.replyat,   text_offset,
-            text_length,      message.flags,     message.orig_zone, message.orig_net,
-            message.orig_node};
+    return {message.from,      message.to,       message.subject,  message.date, message.msgnum,
+            message.replyto,   message.replyat,  text_offset,      text_length,  message.flags,
+            message.orig_zone, message.orig_net, message.orig_node};
 }
 
 FileSet build_packet(const Packet& packet) {
@@ -60,8 +58,8 @@ FileSet build_packet(const Packet& packet) {
     Bytes mix, fti, dat, xti;
 
     for (const Area& area : packet.areas) {
-        append(inf, inf_area({area.number, area.echotag, area.title, area.flags,
-                              area.network_type}));
+        append(inf,
+               inf_area({area.number, area.echotag, area.title, area.flags, area.network_type}));
         if (area.messages.empty()) {
             continue;
         }
@@ -72,9 +70,9 @@ FileSet build_packet(const Packet& packet) {
                 ++record.personal_count;
             }
             const Bytes text = message.dat_bytes ? *message.dat_bytes : dat_text(message.text);
-            append(fti, fti_record(fti_record_of(
-                            message, static_cast<std::uint32_t>(dat.size()),
-                            message.text_length.value_or(static_cast<std::uint32_t>(text.size())))));
+            append(fti, fti_record(fti_record_of(message, static_cast<std::uint32_t>(dat.size()),
+                                                 message.text_length.value_or(
+                                                     static_cast<std::uint32_t>(text.size())))));
             append(dat, text);
             xti.push_back(message.xti_flags);
             xti.push_back(message.xti_marks);

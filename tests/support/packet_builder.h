@@ -78,7 +78,8 @@ InfHeaderRecord inf_header_record(const Packet& packet);
 
 // The FTI record of a message whose text lies at `text_offset` and is
 // `text_length` bytes long.
-FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset, std::uint32_t text_length);
+FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset,
+                        std::uint32_t text_length);
 
 // The DAT bytes of one message text: a space, then the text with CR line ends.
 Bytes dat_text(const std::string& text);

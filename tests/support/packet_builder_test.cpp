@@ -1,7 +1,8 @@
 // The packet builder and the record codecs: packets laid out as a door lays them out.
+#include "support/packet_builder.h"
+
 #include <gtest/gtest.h>
 
-#include "support/packet_builder.h"
 #include "support/packet_records.h"
 
 namespace testsupport {
@@ -17,8 +18,8 @@ Packet sample_packet() {
     };
     Area empty{.number = "2", .echotag = "EMPTY", .title = "Nothing new"};
     Area net{.number = "N1", .echotag = "NETMAIL", .title = "Netmail", .flags = 0x0038};
-    net.messages = {{.to = "johnny ", .subject = "Private", .text = "x", .msgnum = 7,
-                     .flags = 0x0001}};
+    net.messages = {
+        {.to = "johnny ", .subject = "Private", .text = "x", .msgnum = 7, .flags = 0x0001}};
     packet.areas = {general, empty, net};
     return packet;
 }
@@ -29,8 +30,8 @@ TEST(PacketBuilder, LaysOutRecordsAsADoorDoes) {
     for (const auto& [name, bytes] : files) {
         names.push_back(name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF",
-                                               "MYBBS.MIX", "MYBBS.XTI"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF", "MYBBS.MIX",
+                                               "MYBBS.XTI"}));
     const Bytes& inf = files.at("MYBBS.INF");
     ASSERT_EQ(inf.size(), k_inf_header_size + 3 * k_inf_area_size);
     EXPECT_EQ(inf[0], 3);
@@ -73,8 +74,8 @@ TEST(PacketBuilder, OverridesAndExtraFiles) {
 }
 
 TEST(PacketBuilder, RecordsRoundTrip) {
-    const FtiRecord record{"From", "To", "Subject", "02 Feb 98  01:02:03", 1, 2, 3, 400, 500,
-                           0x8001, 2, 250, 9};
+    const FtiRecord record{
+        "From", "To", "Subject", "02 Feb 98  01:02:03", 1, 2, 3, 400, 500, 0x8001, 2, 250, 9};
     EXPECT_EQ(decode_fti(fti_record(record)), std::vector<FtiRecord>{record});
     // A name that fills its field has no NUL and reads back whole.
     const std::string full(36, 'A');

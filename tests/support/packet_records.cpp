@@ -1,5 +1,5 @@
-// INF header (1230): ver 0, readerfiles 1/5x13, loginname 76/43, aliasname 119/43, zone..point 184, sysop 192/41,
-// systemname 235/65, record lengths 976..983, uses_upl_file 984, from_to_len 985,
+// INF header (1230): ver 0, readerfiles 1/5x13, loginname 76/43, aliasname 119/43, zone..point 184,
+// sysop 192/41, systemname 235/65, record lengths 976..983, uses_upl_file 984, from_to_len 985,
 // subject_len 986, packet_id 987/9. INF area (80): number 0/6, echotag 6/21, title 27/50,
 // flags 77, network_type 79. MIX (14): number 0/6, count 6, personal 8, FTI offset 10.
 // FTI (186): from 0/36, to 36/36, subject 72/72, date 144/20, msgnum 164, replyto 166,
@@ -141,7 +141,8 @@ InfHeaderRecord decode_inf_header(std::span<const std::uint8_t> inf) {
     header.from_to_len = inf[k_from_to_len];
     header.subject_len = inf[k_subject_len];
     for (std::size_t i = 0; i < k_reader_file_count; ++i) {
-        std::string name = get_text(inf, k_reader_files + i * k_reader_file_size, k_reader_file_size);
+        std::string name =
+            get_text(inf, k_reader_files + i * k_reader_file_size, k_reader_file_size);
         if (!name.empty()) header.reader_files.push_back(std::move(name));
     }
     return header;
@@ -180,14 +181,13 @@ std::vector<FtiRecord> decode_fti(std::span<const std::uint8_t> fti) {
     std::vector<FtiRecord> records;
     for (std::size_t at = 0; at + k_fti_record_size <= fti.size(); at += k_fti_record_size) {
         const auto record = fti.subspan(at, k_fti_record_size);
-        records.push_back({get_text(record, k_from, k_name_size),
-                           get_text(record, k_to, k_name_size),
-                           get_text(record, k_subject, k_subject_size),
-                           get_text(record, k_date, k_date_size), get_le16(record, k_msgnum),
-                           get_le16(record, k_replyto), get_le16(record, k_replyat),
-                           get_le32(record, k_text_offset), get_le32(record, k_text_length),
-                           get_le16(record, k_flags), get_le16(record, k_orig_zone),
-                           get_le16(record, k_orig_net), get_le16(record, k_orig_node)});
+        records.push_back(
+            {get_text(record, k_from, k_name_size), get_text(record, k_to, k_name_size),
+             get_text(record, k_subject, k_subject_size), get_text(record, k_date, k_date_size),
+             get_le16(record, k_msgnum), get_le16(record, k_replyto), get_le16(record, k_replyat),
+             get_le32(record, k_text_offset), get_le32(record, k_text_length),
+             get_le16(record, k_flags), get_le16(record, k_orig_zone), get_le16(record, k_orig_net),
+             get_le16(record, k_orig_node)});
     }
     return records;
 }
@@ -203,7 +203,8 @@ std::string message_text(std::span<const std::uint8_t> dat, const FtiRecord& rec
 }
 
 Bytes area_record(const std::string& number, const std::string& title) {
-    return inf_area({.number = number, .echotag = "AREA" + number, .title = title, .flags = 0x0028});
+    return inf_area(
+        {.number = number, .echotag = "AREA" + number, .title = title, .flags = 0x0028});
 }
 
 Bytes inf_with_areas(const InfHeaderRecord& header, const std::vector<std::string>& numbers) {

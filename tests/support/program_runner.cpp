@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -44,7 +44,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -324,8 +324,8 @@ RunResult run_program_in(const std::filesystem::path& dir, const std::string& pr
             read_some(err_read, result.errors);
         }
         if (in_write.open()) {
-            const ssize_t n = ::write(in_write.get(), input.data() + input_sent,
-                                      input.size() - input_sent);
+            const ssize_t n =
+                ::write(in_write.get(), input.data() + input_sent, input.size() - input_sent);
             if (n > 0) {
                 input_sent += static_cast<std::size_t>(n);
             }

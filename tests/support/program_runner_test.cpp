@@ -24,8 +24,8 @@ exit 3)");
     options.input = to_bytes("piped\n");
     const RunResult faked = dir.run((dir.bin() / "pkzip").string(), {"-a", "x"}, options);
     EXPECT_EQ(faked.exit_status, 3);
-    EXPECT_EQ(faked.output_text(), "path=" + dir.path_with_fakes() + " home=" +
-                                       dir.home().string() + " extra=yes args=-a x\n");
+    EXPECT_EQ(faked.output_text(), "path=" + dir.path_with_fakes() +
+                                       " home=" + dir.home().string() + " extra=yes args=-a x\n");
     EXPECT_EQ(faked.errors_text(), "to stderr\n");
     EXPECT_EQ(faked.log_text(), "logged\n");
     EXPECT_EQ(faked.files, (std::vector<std::string>{"MGX.LOG", "got.txt"}));

@@ -1,6 +1,7 @@
 // Linked into mgx_small_limit in place of the program's own limit.
-#include "merge/size_limit.h"
 #include "support/small_limit.h"
+
+#include "merge/size_limit.h"
 
 namespace merge {
 
