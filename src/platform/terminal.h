@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace platform {
 
@@ -10,6 +11,10 @@ bool key_waiting();
 // Waits for one keystroke (terminal) or reads one byte (other input). Gives
 // -1 at the end of the input, and at once when a termination signal has arrived.
 int read_key();
+// Discards the keys that wait, shows the prompt on standard output and waits
+// for one key as read_key does; on a terminal, which stays raw from before the
+// prompt to after the key, so a key typed at once is not echoed.
+int ask_key(std::string_view prompt);
 
 // Writes bytes to standard output unbuffered.
 void console_write(const void* data, std::size_t count);

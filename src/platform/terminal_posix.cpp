@@ -67,11 +67,10 @@ bool key_waiting() {
     return ready;
 }
 
-int read_key() {
-    // Standard input on a terminal MGX does not own is no input: reading it
-    // would stop the run.
-    if (isatty(STDIN_FILENO) == 1 && !own_terminal()) return -1;
-    const bool terminal = enter_raw_terminal();
+namespace {
+
+// One key from standard input, the terminal already raw when `terminal`.
+int take_key(bool terminal) {
     int key = -1;
     while (pending_signal() == 0) {
         if (terminal) {
@@ -84,11 +83,8 @@ int read_key() {
         if (got == 1) key = byte;
         break;
     }
-    restore_terminal();
     return key;
 }
-
-namespace {
 
 void write_all(int handle, const void* data, std::size_t count) {
     const auto* bytes = static_cast<const char*>(data);
@@ -102,6 +98,34 @@ void write_all(int handle, const void* data, std::size_t count) {
 }
 
 }  // namespace
+
+int read_key() {
+    // Standard input on a terminal MGX does not own is no input: reading it
+    // would stop the run.
+    if (isatty(STDIN_FILENO) == 1 && !own_terminal()) return -1;
+    const bool terminal = enter_raw_terminal();
+    const int key = take_key(terminal);
+    restore_terminal();
+    return key;
+}
+
+int ask_key(std::string_view prompt) {
+    if (isatty(STDIN_FILENO) == 1 && !own_terminal()) {
+        write_all(STDOUT_FILENO, prompt.data(), prompt.size());
+        return -1;
+    }
+    // Raw before the prompt appears: a key typed the moment it shows is then
+    // the answer, not echoed by the terminal first.
+    const bool terminal = enter_raw_terminal();
+    while (terminal && input_ready()) {
+        unsigned char discarded = 0;
+        if (read(STDIN_FILENO, &discarded, 1) != 1) break;
+    }
+    write_all(STDOUT_FILENO, prompt.data(), prompt.size());
+    const int key = take_key(terminal);
+    restore_terminal();
+    return key;
+}
 
 void console_write(const void* data, std::size_t count) { write_all(STDOUT_FILENO, data, count); }
 

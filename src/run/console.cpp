@@ -33,9 +33,8 @@ void print_pair_progress(unsigned outer, unsigned inner) {
 }
 
 bool ask_yes_no(std::string_view prompt) {
-    while (platform::key_waiting()) platform::read_key();
-    print(prompt);
-    const int key = platform::read_key();
+    const int key = platform::ask_key(prompt);
+    g_run.console_last_output.assign(prompt);
     check_interrupt();
     // No answer at the end of the input: no, and no character to echo.
     if (key < 0) {
