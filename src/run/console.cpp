@@ -42,7 +42,8 @@ bool ask_yes_no(std::string_view prompt) {
         return false;
     }
     const char answer = static_cast<char>(static_cast<unsigned>(key) & 0xDFu);
-    print(std::string(1, answer) + "\n");
+    const char echo[] = {answer, '\n'};
+    print(std::string_view(echo, sizeof echo));
     return answer == 'Y';
 }
 
