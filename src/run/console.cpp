@@ -9,7 +9,8 @@ namespace run {
 void print(std::string_view text) {
     if (text.empty()) return;
     platform::console_write(text.data(), text.size());
-    g_run.console_last_output.assign(text);
+    // Only a progress line can repeat the last output; every other text ends that.
+    g_run.console_last_output.clear();
 }
 
 void print_error(std::string_view text) {
@@ -18,7 +19,8 @@ void print_error(std::string_view text) {
 
 void print_progress(const std::string& line) {
     if (!g_run.show_progress || line == g_run.console_last_output) return;
-    print(line);
+    platform::console_write(line.data(), line.size());
+    g_run.console_last_output = line;
 }
 
 void print_read_progress(unsigned long long remaining, unsigned long long total) {
@@ -34,7 +36,7 @@ void print_pair_progress(unsigned outer, unsigned inner) {
 
 bool ask_yes_no(std::string_view prompt) {
     const int key = platform::ask_key(prompt);
-    g_run.console_last_output.assign(prompt);
+    g_run.console_last_output.clear();
     check_interrupt();
     // No answer at the end of the input: no, and no character to echo.
     if (key < 0) {
@@ -42,8 +44,7 @@ bool ask_yes_no(std::string_view prompt) {
         return false;
     }
     const char answer = static_cast<char>(static_cast<unsigned>(key) & 0xDFu);
-    const char echo[] = {answer, '\n'};
-    print(std::string_view(echo, sizeof echo));
+    print(std::string(1, answer) + "\n");
     return answer == 'Y';
 }
 

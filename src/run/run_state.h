@@ -53,7 +53,7 @@ struct AreaList {
 struct RunState {
     // Log and console (run/log.cpp, run/console.cpp).
     std::string log_line;             // LogLine: the last message placed
-    std::string console_last_output;  // for leaving out a repeated progress line
+    std::string console_last_output;  // the last output when it was a progress line, else empty
     // Run sequence (run_sequence.cpp): progress lines only on a terminal, where
     // each overwrites the last; in a file or pipe they would pile up.
     bool show_progress = true;
