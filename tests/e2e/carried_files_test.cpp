@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -39,6 +40,7 @@ void put_packages_with_extras(const testsupport::MgxTestDir& dir, ArchiveKind ki
 }
 
 TEST(CarriedFiles, ReachTheMergedPackageTheNewestCopyWinning) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj);
     for (const ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::arj}) {
         testsupport::MgxTestDir dir;
         put_packages_with_extras(dir, kind);
@@ -70,6 +72,7 @@ TEST(CarriedFiles, ReachTheMergedPackageTheNewestCopyWinning) {
 }
 
 TEST(CarriedFiles, SingleAreaModeCarriesNothing) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     put_packages_with_extras(dir, ArchiveKind::zip);
     const RunResult run = dir.run_mgx({"/A2", "MYBBS.*"});
@@ -81,6 +84,7 @@ TEST(CarriedFiles, SingleAreaModeCarriesNothing) {
 }
 
 TEST(CarriedFiles, NewFilesListStaysWithTheNewFilesSwitch) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     put_packages_with_extras(dir, ArchiveKind::zip);
     const RunResult run = dir.run_mgx({"MYBBS.*"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -40,6 +41,7 @@ RunResult run_small_limit(const testsupport::MgxTestDir& dir, std::vector<std::s
 }
 
 TEST(MergedSizeLimit, APackageThatWouldPassTheLimitIsSkippedWholeAndKept) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     constexpr std::uint64_t limit = testsupport::k_small_merged_file_limit;
     struct Case {
         const char* what;
@@ -79,6 +81,7 @@ TEST(MergedSizeLimit, APackageThatWouldPassTheLimitIsSkippedWholeAndKept) {
 }
 
 TEST(MergedSizeLimit, ExactlyTheLimitIsMergedOneByteMoreIsNot) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     constexpr std::size_t limit = testsupport::k_small_merged_file_limit;
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1", packet_of(0, 2, 2500));
@@ -98,6 +101,7 @@ TEST(MergedSizeLimit, ExactlyTheLimitIsMergedOneByteMoreIsNot) {
 // In single-area mode texts past the DAT's end are filled with zero bytes: a
 // corrupt length of 0xFFFFFF00 would write 4 GiB.
 TEST(MergedSizeLimit, ACorruptTextLengthInSingleAreaModeIsNoFourGiBCopy) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     testsupport::FileSet packet = testsupport::build_packet(e2e::small_packet("MYBBS"));
     std::vector<testsupport::FtiRecord> headers = testsupport::decode_fti(packet.at("MYBBS.FTI"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -18,6 +19,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 TEST(OlderMergedPackage, OneTheRunDidNotMergeWholeIsKeptAndTheRunEndsWith246) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj);
     struct Case {
         const char* what;
         std::vector<std::string> switches;
@@ -71,6 +73,7 @@ TEST(OlderMergedPackage, OneTheRunDidNotMergeWholeIsKeptAndTheRunEndsWith246) {
 }
 
 TEST(OlderMergedPackage, OneTheSearchDidNotFindIsReplaced) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_file("MYBBS.000", testsupport::to_bytes("an older merged package, not an input"));
     dir.put_package(ArchiveKind::zip, "in/MYBBS.SU1",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -13,6 +14,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 TEST(RunLock, ASecondRunInTheSameDirectoryWritesNothingAndEndsWith249) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(e2e::small_packet("MYBBS")));
@@ -53,6 +55,7 @@ TEST(RunLock, ASecondRunInTheSameDirectoryWritesNothingAndEndsWith249) {
 }
 
 TEST(RunLock, RunsOneAfterTheOtherAndInOtherDirectoriesGoOn) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(e2e::small_packet("MYBBS")));

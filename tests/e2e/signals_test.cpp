@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -18,6 +19,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 TEST(Signals, AnInterruptedRunCleansUpThenDiesOfTheSignal) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         testsupport::MgxTestDir dir;
         dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
@@ -37,6 +39,7 @@ TEST(Signals, AnInterruptedRunCleansUpThenDiesOfTheSignal) {
 
 // The archiver gets SIGTERM first, so that it can remove its temporary file.
 TEST(Signals, AnArchiverIsAskedToStopBeforeItIsKilled) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));
@@ -55,6 +58,7 @@ TEST(Signals, AnArchiverIsAskedToStopBeforeItIsKilled) {
 // With job control a background job has its own process group; touching the
 // terminal from there would stop it ("Stopped (tty output)").
 TEST(Signals, ARunInTheBackgroundNeverTouchesTheTerminal) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));

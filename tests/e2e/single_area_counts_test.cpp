@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -11,6 +12,7 @@
 namespace {
 
 TEST(SingleAreaCounts, ARecordWithoutMessagesStillBringsItsPersonalCount) {
+    MGX_REQUIRE_ARCHIVERS(testsupport::ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     testsupport::FileSet packet = testsupport::build_packet(e2e::small_packet("MYBBS"));
     // Area 2 holds two messages at FTI offset 186; a second record of area 2

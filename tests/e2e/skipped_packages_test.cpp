@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/hand_archives.h"
 #include "support/mgx_runner.h"
@@ -29,6 +30,7 @@ void put_good_then(const testsupport::MgxTestDir& dir, const std::string& name) 
 }
 
 TEST(SkippedPackages, AnUnpackerThatFailsLeavesThePackageBehindAndTheRunEndsWith250) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     struct Case {
         const char* what;
         const char* unpacker;  // PKUNZIP.EXE's body: it always leaves a whole packet
@@ -67,6 +69,7 @@ TEST(SkippedPackages, AnUnpackerThatFailsLeavesThePackageBehindAndTheRunEndsWith
 }
 
 TEST(SkippedPackages, FilesThatAreNoPackagesLeaveTheStatusAlone) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     struct Case {
         const char* what;
         testsupport::FileSet files;  // packed as a ZIP unless `raw`
@@ -100,6 +103,7 @@ TEST(SkippedPackages, FilesThatAreNoPackagesLeaveTheStatusAlone) {
 }
 
 TEST(SkippedPackages, ArjPackageWithoutAnExtensionIsMerged) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj);
     testsupport::MgxTestDir dir;
     // arj would look for in/MYBBS.arj; MGX names the archive in/MYBBS. for it.
     dir.put_package(ArchiveKind::arj, "in/MYBBS", testsupport::build_packet(small_packet("MYBBS")));

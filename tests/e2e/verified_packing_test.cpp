@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_text.h"
+#include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
@@ -18,6 +19,7 @@ using testsupport::ArchiveKind;
 using testsupport::RunResult;
 
 TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     struct Case {
         const char* what;
         const char* zip;  // the fake zip's body; "$@" holds the real zip's arguments
@@ -54,6 +56,7 @@ TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
 
 // The test shows the unpacker's reasons, as any failed archiver's are shown.
 TEST(VerifiedPacking, TheTestersReasonsAreShown) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));
@@ -74,6 +77,7 @@ TEST(VerifiedPacking, TheTestersReasonsAreShown) {
 }
 
 TEST(VerifiedPacking, JlhaGetsASecondTryWithStoredMembers) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::lha);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::lha, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));
@@ -97,6 +101,7 @@ TEST(VerifiedPacking, JlhaGetsASecondTryWithStoredMembers) {
 // What a failed archiver wrote to standard error, its last 20 lines, follows
 // its status line; a successful one stays silent.
 TEST(ArchiverErrors, AFailedUnpackersLastTwentyLinesAreShownIndented) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));
@@ -115,6 +120,7 @@ TEST(ArchiverErrors, AFailedUnpackersLastTwentyLinesAreShownIndented) {
 }
 
 TEST(ArchiverErrors, ASuccessfulArchiverStaysSilent) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;
     dir.put_package(ArchiveKind::zip, "MYBBS.SU1",
                     testsupport::build_packet(small_packet("MYBBS")));

@@ -520,6 +520,7 @@ Chosen calls_to_fail(const std::string& op) {
 class EveryCall : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(EveryCall, FailingLosesNoMail) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha);
     const OperationCase& c = GetParam().operation;
     const long calls = clean_counts().count(c.op) != 0 ? clean_counts().at(c.op) : 0;
     ASSERT_GT(calls, 0) << "a clean run makes no " << c.op << " call";
@@ -560,6 +561,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, ::testing::ValuesIn(sweep_cases()),
 
 // The sweep relies on a run making the same calls each time.
 TEST(CleanRun, MakesTheSameCallsEachTimeAndLosesNothing) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha);
     MgxTestDir dir;
     place(dir, k_all);
     Report report;
@@ -632,6 +634,7 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
 class SignalAt : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAt, PointsSpreadOverARunLoseNoMail) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha);
     const SignalCase& c = GetParam();
     const std::vector<Injection> points = signal_points(c.signal);
     if (c.signal == SIGKILL) adopt_orphans();
