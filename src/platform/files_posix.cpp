@@ -25,6 +25,32 @@ EntryKind kind_of(mode_t mode) {
     return EntryKind::other;
 }
 
+// Moves `count` bytes with `step(done)`, one read or write that gives the
+// bytes it moved, until all are moved, the end of the file, or an error; an
+// interrupted call is repeated. A failure gives -1, or for writes the bytes
+// already written (`partial_counts`), so that a full disk shows as a short write.
+template <typename Step>
+long long transfer(std::size_t count, bool partial_counts, Step step) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t moved = step(done);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            return partial_counts && done != 0 ? static_cast<long long>(done) : -1;
+        }
+        if (moved == 0) break;
+        done += static_cast<std::size_t>(moved);
+    }
+    return static_cast<long long>(done);
+}
+
+// `offset` + `done` as a file offset, or nothing past the largest one.
+std::optional<off_t> file_offset(std::uint64_t offset, std::size_t done) {
+    const std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::nullopt;
+    return static_cast<off_t>(at);
+}
+
 }  // namespace
 
 int open_file(const std::string& path, OpenMode mode, bool follow_links) {
@@ -58,33 +84,15 @@ int open_file(const std::string& path, OpenMode mode, bool follow_links) {
 }
 
 long long read_file(int handle, void* buffer, std::size_t count) {
-    std::size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
-    while (done < count) {
-        const ssize_t got = read(handle, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
+    return transfer(count, false,
+                    [&](std::size_t done) { return read(handle, bytes + done, count - done); });
 }
 
 long long write_file(int handle, const void* buffer, std::size_t count) {
-    std::size_t done = 0;
     const auto* bytes = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t put = write(handle, bytes + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return done == 0 ? -1 : static_cast<long long>(done);
-        }
-        if (put == 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    return static_cast<long long>(done);
+    return transfer(count, true,
+                    [&](std::size_t done) { return write(handle, bytes + done, count - done); });
 }
 
 long long seek_file(int handle, long long offset, SeekOrigin origin) {
@@ -119,37 +127,19 @@ int last_error() { return errno; }
 std::string error_text(int error) { return std::strerror(error); }
 
 long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset) {
-    std::size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
-    while (done < count) {
-        const std::uint64_t at = offset + done;
-        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-        const ssize_t got = pread(handle, bytes + done, count - done, static_cast<off_t>(at));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
+    return transfer(count, false, [&](std::size_t done) -> ssize_t {
+        const std::optional<off_t> at = file_offset(offset, done);
+        return at ? pread(handle, bytes + done, count - done, *at) : 0;
+    });
 }
 
 long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset) {
-    std::size_t done = 0;
     const auto* bytes = static_cast<const char*>(buffer);
-    while (done < count) {
-        const std::uint64_t at = offset + done;
-        if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-        const ssize_t put = pwrite(handle, bytes + done, count - done, static_cast<off_t>(at));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return done == 0 ? -1 : static_cast<long long>(done);
-        }
-        if (put == 0) break;
-        done += static_cast<std::size_t>(put);
-    }
-    return static_cast<long long>(done);
+    return transfer(count, true, [&](std::size_t done) -> ssize_t {
+        const std::optional<off_t> at = file_offset(offset, done);
+        return at ? pwrite(handle, bytes + done, count - done, *at) : 0;
+    });
 }
 
 void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
