@@ -60,7 +60,7 @@ std::uint16_t process_packages() {
     bool more = platform::find_first(search, specs);
     // A package the search could not see would be left out without a word.
     if (search.error != 0) {
-        run::fail_on(search.error_directory, search.error, "Error Reading File", 242);
+        run::fail_on(search.error_path, search.error, "Error Reading File", 242);
     }
     while (more) {
         run::check_interrupt();

@@ -9,8 +9,8 @@
 
 namespace merge {
 
-// Takes the area index table whole at start-up, as the old program did, so a
-// run that cannot have it ends before any work.
+// Takes the area index table whole at start-up, so that a run which cannot
+// have it ends before any work.
 void reserve_area_index_table();
 // Gives the table back once the final assembly has read it.
 void release_area_index_table();

@@ -31,10 +31,6 @@ namespace {
     run::fatal_exit("Error Packing File", 246);
 }
 
-}  // namespace
-
-namespace {
-
 bool same_found_file(const platform::FoundFile& found, const platform::FileInfo& info) {
     return found.device == info.device && found.inode == info.inode;
 }
@@ -59,10 +55,6 @@ void refuse_to_replace_unmerged(const std::string& name) {
     run::fatal_exit("Error Packing File", 246);
 }
 
-}  // namespace
-
-namespace {
-
 // The new package reaches the disk before it takes the old one's name, and
 // the name after: a power cut leaves the old merged package or the new one,
 // whole. An older merged package (often one of the inputs) trades names with
@@ -72,8 +64,7 @@ void make_durable_and_replace(const std::string& name) {
     {
         const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
         if (platform::sync_file(packed.fd.get()) != 0) {
-            run::log_and_print(run::format("%s: %s\n", run::k_packing_file,
-                                           platform::error_text(platform::last_error()).c_str()));
+            run::report_failure(run::k_packing_file, platform::last_error());
             packing_failed();
         }
     }
@@ -81,13 +72,11 @@ void make_durable_and_replace(const std::string& name) {
     // Where the file system cannot trade names, the new one takes the name outright.
     const bool traded = older && platform::exchange_files(run::k_packing_file, name);
     if (!traded && !platform::rename_file(run::k_packing_file, name)) {
-        run::log_and_print(run::format("%s: %s\n", name.c_str(),
-                                       platform::error_text(platform::last_error()).c_str()));
+        run::report_failure(name, platform::last_error());
         packing_failed();
     }
     if (platform::sync_directory(".") != 0) {
-        run::log_and_print(
-            run::format(".: %s\n", platform::error_text(platform::last_error()).c_str()));
+        run::report_failure(".", platform::last_error());
         // The new package goes back to the packer's name, to be deleted; an
         // older one has its own name again.
         if (traded ? platform::exchange_files(run::k_packing_file, name)

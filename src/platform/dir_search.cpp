@@ -37,7 +37,7 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
         const DirListing listing = list_directory(directory);
         if (listing.error != 0 && !is_absent_error(listing.error)) {
             search.error = listing.error;
-            search.error_directory = directory.empty() ? "." : directory;
+            search.error_path = directory.empty() ? "." : directory;
             return false;
         }
         for (const DirEntry& entry : listing.entries) {
@@ -46,7 +46,7 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
             // A file that cannot be examined would be left out without a word.
             if (!info && !is_no_file_error(last_error())) {
                 search.error = last_error();
-                search.error_directory = directory + entry.name;
+                search.error_path = directory + entry.name;
                 return false;
             }
             if (!info || info->kind != EntryKind::regular) continue;

@@ -26,7 +26,7 @@ struct DirSearch {
     // not be examined (0 when every one could; an absent directory simply
     // holds no package), for the caller to report.
     int error = 0;
-    std::string error_directory;
+    std::string error_path;
 };
 
 // A matching file with the time it was last changed, before ordering.

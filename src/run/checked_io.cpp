@@ -6,6 +6,22 @@ namespace run {
 
 namespace {
 
+// What a write gave: the count, or the end of the run. A short write sets no
+// error of its own: the disk is full.
+std::size_t written_or_die(const File& file, long long put, std::size_t count) {
+    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+    if (static_cast<std::size_t>(put) != count) {
+        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
+        fatal_exit("Error Writing File", 243);
+    }
+    return count;
+}
+
+std::size_t read_or_die(const File& file, long long got) {
+    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
+    return static_cast<std::size_t>(got);
+}
+
 File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
     check_interrupt();
     File file{platform::Fd(platform::open_file(path, mode, follow_links)), path};
@@ -15,8 +31,12 @@ File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
 
 }  // namespace
 
-void fail_on(const std::string& path, int error, std::string_view message, unsigned code) {
+void report_failure(const std::string& path, int error) {
     log_and_print(format("%s: %s\n", path.c_str(), platform::error_text(error).c_str()));
+}
+
+void fail_on(const std::string& path, int error, std::string_view message, unsigned code) {
+    report_failure(path, error);
     fatal_exit(message, code);
 }
 
@@ -28,41 +48,25 @@ File checked_open_package(const std::string& path) {
 
 std::size_t checked_read(const File& file, void* buffer, std::size_t count) {
     check_interrupt();
-    const long long got = platform::read_file(file.fd.get(), buffer, count);
-    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
-    return static_cast<std::size_t>(got);
+    return read_or_die(file, platform::read_file(file.fd.get(), buffer, count));
 }
 
 std::size_t checked_write(const File& file, const void* buffer, std::size_t count) {
     check_interrupt();
-    const long long put = platform::write_file(file.fd.get(), buffer, count);
-    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
-    if (static_cast<std::size_t>(put) != count) {
-        // A short write sets no error of its own: the disk is full.
-        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
-        fatal_exit("Error Writing File", 243);
-    }
-    return static_cast<std::size_t>(put);
+    return written_or_die(file, platform::write_file(file.fd.get(), buffer, count), count);
 }
 
 std::size_t checked_read_at(const File& file, void* buffer, std::size_t count,
                             std::uint64_t offset) {
     check_interrupt();
-    const long long got = platform::read_file_at(file.fd.get(), buffer, count, offset);
-    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
-    return static_cast<std::size_t>(got);
+    return read_or_die(file, platform::read_file_at(file.fd.get(), buffer, count, offset));
 }
 
 std::size_t checked_write_at(const File& file, const void* buffer, std::size_t count,
                              std::uint64_t offset) {
     check_interrupt();
-    const long long put = platform::write_file_at(file.fd.get(), buffer, count, offset);
-    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
-    if (static_cast<std::size_t>(put) != count) {
-        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
-        fatal_exit("Error Writing File", 243);
-    }
-    return static_cast<std::size_t>(put);
+    return written_or_die(file, platform::write_file_at(file.fd.get(), buffer, count, offset),
+                          count);
 }
 
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin) {

@@ -24,8 +24,9 @@ struct File {
     explicit operator bool() const { return static_cast<bool>(fd); }
 };
 
-// Logs and shows "<path>: <reason>" for the system's error number, then ends
-// the run with the message and code.
+// Logs and shows "<path>: <reason>" for the system's error number.
+void report_failure(const std::string& path, int error);
+// Reports the failure, then ends the run with the message and code.
 [[noreturn]] void fail_on(const std::string& path, int error, std::string_view message,
                           unsigned code);
 

@@ -1,5 +1,5 @@
-// Behaviour that keeps mail safe where a plain reading of the old program
-// would lose it: removal only after packing, interrupted runs, secrets in the
+// Behaviour that keeps mail safe where a careless merger would lose it:
+// removal only after packing, interrupted runs, secrets in the
 // log, leftovers, full disks and work-directory names that are not ours.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
