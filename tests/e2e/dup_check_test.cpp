@@ -19,6 +19,7 @@ namespace {
 using testsupport::ArchiveKind;
 using testsupport::Area;
 using testsupport::Message;
+using testsupport::one_area_packet;
 using testsupport::Packet;
 using testsupport::RunPackage;
 
@@ -30,13 +31,6 @@ class PostDupCheck : public testsupport::MgxTest {
         testsupport::require_archivers({ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha});
     }
 };
-
-Packet one_area_packet(const std::string& number, std::vector<Message> messages) {
-    Packet packet;
-    packet.areas = {
-        Area{.number = number, .echotag = "AREA" + number, .messages = std::move(messages)}};
-    return packet;
-}
 
 Message message(const std::string& subject, const std::string& text,
                 const std::string& date = "01 Jan 97  12:34:56") {

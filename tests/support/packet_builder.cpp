@@ -96,6 +96,13 @@ FileSet build_packet(const Packet& packet) {
     return files;
 }
 
+Packet one_area_packet(const std::string& number, std::vector<Message> messages) {
+    Packet packet;
+    packet.areas = {
+        Area{.number = number, .echotag = "AREA" + number, .messages = std::move(messages)}};
+    return packet;
+}
+
 Packet small_packet(const std::string& id, int variant) {
     Packet packet;
     packet.id = id;

@@ -88,6 +88,9 @@ Bytes dat_text(const std::string& text);
 // `variant` goes into the texts, so that packets of one ID differ.
 Packet small_packet(const std::string& id = "MYBBS", int variant = 0);
 
+// A packet of one area, number `number` (echo tag AREA<number>), holding `messages`.
+Packet one_area_packet(const std::string& number, std::vector<Message> messages);
+
 // A message to `name` whose subject and text tell it apart, with its reader record.
 Message message_to(const std::string& name, const std::string& text, std::uint8_t xti_flags = 0,
                    std::uint8_t xti_marks = 0);
