@@ -52,6 +52,35 @@ void assemble_packet() {
     merge::release_area_list();
 }
 
+namespace {
+
+// Identifies, unpacks and merges one file the search found; gives whether it
+// was merged. A package skipped for a failure is counted as mail left behind.
+bool take_found_file(const platform::FoundFile& found) {
+    const packages::Identification identified = packages::identify_package(found);
+    g_run.package_type = identified.kind;
+    if (identified.kind == run::PackerKind::unknown) {
+        if (identified.left_behind) ++g_run.packages_left_behind;
+        return false;
+    }
+    run::clear_dir(run::k_source_dir);
+    const packages::UnpackOutcome outcome = packages::unpack_package(found, identified.kind);
+    if (!outcome.package) {
+        if (outcome.left_behind) ++g_run.packages_left_behind;
+        return false;
+    }
+    if (!merge::package_fits(outcome.package->files)) {
+        run::log_and_print(run::format("%s would make the merged packet too large, Skip\n",
+                                       outcome.package->path.c_str()));
+        ++g_run.packages_left_behind;
+        return false;
+    }
+    merge_package(*outcome.package);
+    return true;
+}
+
+}  // namespace
+
 std::uint16_t process_packages() {
     std::uint16_t merged = 0;
     std::vector<std::string> specs;
@@ -66,25 +95,10 @@ std::uint16_t process_packages() {
         run::check_interrupt();
         const platform::FoundFile found = platform::found(search);
         g_run.packages_found.push_back(found);
-        const packages::Identification identified = packages::identify_package(found);
-        g_run.package_type = identified.kind;
-        bool left_behind = identified.left_behind;
-        if (g_run.package_type != run::PackerKind::unknown) {
-            run::clear_dir(run::k_source_dir);
-            const packages::UnpackOutcome outcome =
-                packages::unpack_package(found, g_run.package_type);
-            left_behind = outcome.left_behind;
-            if (outcome.package && !merge::package_fits(outcome.package->files)) {
-                run::log_and_print(run::format("%s would make the merged packet too large, Skip\n",
-                                               outcome.package->path.c_str()));
-                left_behind = true;
-            } else if (outcome.package) {
-                ++merged;
-                merge_package(*outcome.package);
-                if (g_run.switches.A == 0) g_run.packages_merged_whole.push_back(found);
-            }
+        if (take_found_file(found)) {
+            ++merged;
+            if (g_run.switches.A == 0) g_run.packages_merged_whole.push_back(found);
         }
-        if (left_behind) ++g_run.packages_left_behind;
         more = platform::find_next(search);
         if (platform::key_waiting() &&
             run::ask_yes_no("Keystroke detected, Are you sure to Stop the Me? ( Y/N )")) {
