@@ -19,10 +19,9 @@
 #include "records/xti_record.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/memory.h"
+#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
-#include "run/run_state.h"
 
 namespace baseline {
 
@@ -184,14 +183,14 @@ void mark_area(const records::MixRecord& area, const Files& files, std::vector<s
 }
 }  // namespace dup
 
-void mark_duplicates() {
+void mark_duplicates(const run::PacketFiles& merged) {
     using namespace dup;
     std::vector<std::uint8_t> text = run::checked_alloc(k_text_buffer_size);
-    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
+    const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     Files files;
-    files.fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_only);
-    files.dat = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::read_only);
-    files.xti = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write);
+    files.fti = run::checked_open(merged.fti, run::OpenMode::read_only);
+    files.dat = run::checked_open(merged.dat, run::OpenMode::read_only);
+    files.xti = run::checked_open(merged.xti, run::OpenMode::read_write);
 
     run::PairProgress progress;
     post::walk_areas(
@@ -345,15 +344,15 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
 }
 }  // namespace sort
 
-void sort_by_date() {
+void sort_by_date(const run::PacketFiles& merged, bool with_xti) {
     using namespace sort;
-    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
+    const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     const run::File fti =
-        run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
+        run::checked_open(merged.fti, run::OpenMode::read_write);
     // Without the reader index only the headers move.
     const run::File xti =
-        run::g_run.switches.X != 0
-            ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
+        with_xti
+            ? run::checked_open(merged.xti, run::OpenMode::read_write)
             : run::File();
 
     run::PairProgress progress;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "run/paths.h"
+
 namespace baseline {
 
 // The landed checksum: the byte-at-a-time table loop.
@@ -18,13 +20,12 @@ std::uint32_t text_crc(const std::uint8_t* bytes, std::size_t count);
 std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length);
 
 // The landed post::mark_duplicates: a seek and a read per text, and a seek,
-// read, seek and write per duplicate mark, on the files of the run state's
-// destination work directory.
-void mark_duplicates();
+// read, seek and write per duplicate mark, on the merged packet's files.
+void mark_duplicates(const run::PacketFiles& merged);
 
 // The landed date key and post::sort_by_date: the delimiter tokenizer with
 // std::string_view::find, and a stable sort of indexes into a copy.
 std::uint32_t date_key(std::span<const std::uint8_t> message_date);
-void sort_by_date();
+void sort_by_date(const run::PacketFiles& merged, bool with_xti);
 
 }  // namespace baseline

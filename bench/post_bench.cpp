@@ -27,7 +27,7 @@
 #include "post/sort_by_date.h"
 #include "post/text_crc.h"
 #include "records/fti_record.h"
-#include "run/run_state.h"
+#include "run/paths.h"
 
 namespace {
 
@@ -80,8 +80,6 @@ Figures time_post(const AreaPacket& packet, const std::function<void()>& mark,
     std::vector<double> both;
     for (int r = 0; r < runs; ++r) {
         restore(packet);
-        run::reset_run_state();
-        run::g_run.packet_id = "BENCH";
         const bench::QuietStdout quiet;
         const bench::Stopwatch mark_clock;
         mark();
@@ -216,11 +214,14 @@ int main(int argc, char** argv) {
                         static_cast<double>(packet.text_bytes) / k_mb,
                         static_cast<double>(packet.text_bytes) / packet.messages);
 
-            const Figures old_figures =
-                time_post(packet, baseline::mark_duplicates, baseline::sort_by_date, runs);
+            const run::PacketFiles merged = run::merged_packet_files("BENCH");
+            const Figures old_figures = time_post(
+                packet, [&] { baseline::mark_duplicates(merged); },
+                [&] { baseline::sort_by_date(merged, true); }, runs);
             const testsupport::FileSet old_result = result_files();
             const Figures new_figures =
-                time_post(packet, post::mark_duplicates, post::sort_by_date, runs);
+                time_post(packet, [&] { post::mark_duplicates(merged); },
+                          [&] { post::sort_by_date(merged, true); }, runs);
             if (result_files() != old_result) {
                 std::fprintf(stderr,
                              "post_bench: MGX and the baseline leave different FTI or XTI\n");

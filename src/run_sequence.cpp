@@ -1,12 +1,15 @@
 #include "run_sequence.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
-#include "merge/append.h"
+#include "merge/merge_state.h"
 #include "package_loop.h"
+#include "packages/archiver_kind.h"
 #include "packages/pack.h"
 #include "packages/packers.h"
 #include "packages/removal.h"
@@ -17,16 +20,15 @@
 #include "platform/terminal.h"
 #include "post/dup_check.h"
 #include "post/sort_by_date.h"
+#include "run/checked_alloc.h"
 #include "run/console.h"
 #include "run/log.h"
-#include "run/memory.h"
 #include "run/run_state.h"
+#include "run/status.h"
 #include "run/version.h"
 #include "run/work_dirs.h"
 
 namespace mgx {
-
-using run::g_run;
 
 namespace {
 
@@ -68,64 +70,96 @@ void log_header(int argc, char** argv, char** envp) {
                                    static_cast<unsigned long long>(platform::available_memory())));
 }
 
-// The area index table first: a run that cannot have it ends before any work
-// directory exists. The exit routine is registered before the work
-// directories are checked, so one that MGX did make is still removed.
-void init_run() {
-    merge::reserve_area_index_table();
-    run::create_work_dirs();
-    platform::at_exit(run::exit_cleanup);
-    run::take_work_dirs();
-}
-
-// --help and --version, when that is the only argument, answer and end at
-// once: no log, no work directory.
-void answer_information_request(int argc, char** argv) {
-    if (argc != 2) return;
+// --help and --version, when that is the only argument, are answered at once:
+// no log, no work directory.
+std::optional<std::string> information_answer(int argc, char** argv) {
+    if (argc != 2) return std::nullopt;
     const std::string argument = argv[1];
-    if (argument == "--help") {
-        run::print(cmdline::usage_text());
-    } else if (argument == "--version") {
-        run::print(banner());
-    } else {
-        return;
-    }
-    platform::exit_process(0);
+    if (argument == "--help") return cmdline::usage_text();
+    if (argument == "--version") return banner();
+    return std::nullopt;
 }
 
 // Two runs in one directory would share the work directories and the log,
 // each emptying and appending the other's files. The second one writes
 // nothing at all, so the first one's log stays whole.
 void take_directory() {
-    if (platform::lock_directory(".") != platform::DirectoryLock::busy) return;
-    run::print_error("MGX: Another MGX run works in this directory, Return Code = 249\n");
-    platform::exit_process(249);
+    if (platform::lock_directory(".") == platform::DirectoryLock::busy) {
+        run::end_run(run::Status::busy);
+    }
+}
+
+cmdline::PackerChoice packer_of_letter(char letter) {
+    const run::PackerKind kind = packages::kind_of_letter(letter);
+    return {kind, packages::kind_name(kind),
+            kind != run::PackerKind::unknown &&
+                packages::packer_available(kind, packages::Side::pack)};
+}
+
+// After the merge: duplicates marked and areas sorted in the finished packet,
+// which is then packed; with /F the merged packages go once it is in place.
+void finish_merged_packet(const run::RunState& state, const merge::MergeState& merging) {
+    const run::Switches& sw = state.options.switches;
+    if (sw.X != 0 && sw.D != 0) post::mark_duplicates(merging.merged);
+    if (sw.S != 0) post::sort_by_date(merging.merged, sw.X != 0);
+    packages::pack_merged_packet(state.options, state.packages);
+    packages::remove_merged_packages(state.options, state.packages.merged_whole);
+}
+
+// The run from the lock to the last step; gives its end. The area index table
+// is taken before any work directory exists. `work_dirs_made` tells the exit
+// routine whether there is anything of this run's to remove.
+run::RunEnd run_to_end(int argc, char** argv, char** envp, bool& work_dirs_made) {
+    take_directory();
+    platform::install_signal_handlers();
+    run::install_out_of_memory_handler();
+    run::show_progress_lines(platform::console_is_terminal());
+    log_header(argc, argv, envp);
+    merge::MergeState merging = merge::start_merging();
+    run::create_work_dirs();
+    work_dirs_made = true;
+    run::take_work_dirs();
+
+    run::RunState state;
+    state.options = cmdline::parse_command_line(argc, argv, packer_of_letter);
+    merging.merged = run::merged_packet_files(state.options.packet_id);
+    state.packages = merge_packages(state.options, found_packages(state.options), merging);
+    run::log_and_print(run::format("\n%u File(s) Process.\n", state.packages.merged));
+    if (state.packages.merged != 0) {
+        assemble_packet(state.options, merging);
+        run::log_and_print("Message merged.\n");
+        finish_merged_packet(state, merging);
+    }
+    // What was merged is packed all the same; the status tells a calling
+    // script that mail stayed behind.
+    if (state.packages.left_behind != 0) return {run::Status::left_behind, {}, 0};
+    return {run::Status::normal, {}, 0};
+}
+
+// The run's end, however it came.
+run::RunEnd guarded_run(int argc, char** argv, char** envp, bool& work_dirs_made) {
+    try {
+        return run_to_end(argc, argv, envp, work_dirs_made);
+    } catch (const run::RunEnd& end) {
+        return end;
+    } catch (const std::bad_alloc& failure) {
+        return run::allocation_end(failure);
+    }
 }
 
 }  // namespace
 
 void program_entry(int argc, char** argv, char** envp) {
-    answer_information_request(argc, argv);
-    take_directory();
-    platform::install_signal_handlers();
-    run::install_out_of_memory_handler();
-    g_run.show_progress = platform::console_is_terminal();
-    log_header(argc, argv, envp);
-    init_run();
-    cmdline::parse_command_line(argc, argv, [](run::PackerKind kind) {
-        return packages::packer_available(kind, packages::Side::pack);
-    });
-    if (process_packages() != 0) {
-        merge::release_area_index_table();
-        if (g_run.switches.X != 0 && g_run.switches.D != 0) post::mark_duplicates();
-        if (g_run.switches.S != 0) post::sort_by_date();
-        packages::pack_merged_packet();
-        packages::remove_merged_packages();
+    if (const std::optional<std::string> answer = information_answer(argc, argv)) {
+        run::print(*answer);
+        platform::exit_process(run::status_code({}));
     }
-    // What was merged is packed all the same; the status tells a calling
-    // script that mail stayed behind.
-    if (g_run.packages_left_behind != 0) run::fatal_exit("Not every package was merged", 250);
-    run::fatal_exit(run::format("MGX %s End Normal", run::k_version), 0);
+    bool work_dirs_made = false;
+    const run::RunEnd end = guarded_run(argc, argv, envp, work_dirs_made);
+    run::announce_end(end);
+    if (work_dirs_made) run::exit_cleanup();
+    if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal);
+    platform::exit_process(run::status_code(end) & 0xFF);
 }
 
 }  // namespace mgx

@@ -8,11 +8,10 @@
 #include "run/console.h"
 #include "run/log.h"
 #include "run/paths.h"
-#include "run/run_state.h"
+#include "run/status.h"
 
 namespace cmdline {
 
-using run::g_run;
 using run::PackerKind;
 
 namespace {
@@ -25,29 +24,22 @@ std::uint16_t area_number_value(const std::string& argument) {
     return records::leading_number_low16(std::span(bytes, argument.size()).subspan(2));
 }
 
-PackerKind packer_letter_kind(char letter) {
-    switch (static_cast<char>(static_cast<unsigned char>(letter) & 0xDFu)) {
-        case 'A':
-            return PackerKind::arj;
-        case 'L':
-            return PackerKind::lzh;
-        case 'R':
-            return PackerKind::rar;
-        case 'Z':
-            return PackerKind::zip;
-        default:
-            return PackerKind::unknown;
-    }
-}
+// What the switches of the command line said, before they are settled.
+struct SwitchesSeen {
+    run::Switches switches;
+    bool area_switch = false;
+    char packer_letter = '\0';  // of the last /P; none: no choice
+};
 
-// Acts on one switch; gives true when it was an /A switch.
-bool apply_switch(const std::string& argument) {
+// Acts on one switch.
+void apply_switch(const std::string& argument, SwitchesSeen& seen) {
     const char second = argument.size() > 1 ? argument[1] : '\0';
-    run::Switches& sw = g_run.switches;
+    run::Switches& sw = seen.switches;
     switch (static_cast<char>(static_cast<unsigned char>(second) & 0xDFu)) {
         case 'A':
             sw.A = area_number_value(argument);
-            return true;
+            seen.area_switch = true;
+            break;
         case 'D':
             sw.D = 1;
             break;
@@ -61,7 +53,7 @@ bool apply_switch(const std::string& argument) {
             sw.N = 1;
             break;
         case 'P':
-            sw.P = packer_letter_kind(argument.size() > 2 ? argument[2] : '\0');
+            seen.packer_letter = argument.size() > 2 ? argument[2] : '\0';
             break;
         case 'S':
             sw.S = 1;
@@ -72,7 +64,6 @@ bool apply_switch(const std::string& argument) {
         default:
             break;
     }
-    return false;
 }
 
 }  // namespace
@@ -84,64 +75,83 @@ bool is_switch(const std::string& argument) {
     return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
 }
 
-void set_file_spec(const std::string& argument) {
+void add_file_spec(run::Options& options, const std::string& argument) {
     const run::SplitPath parts = run::split_path(argument);
     if (parts.name.find_first_of("*?") != std::string::npos) {
-        run::fatal_exit("FileName Can not use * or ?", 255);
+        run::end_run(run::Status::wildcard_in_name);
     }
     const std::string packet_id = parts.name.substr(0, k_packet_id_length);
     // Several specifications of one packet ID (a shell's expansion of MYBBS.*)
     // are searched together; one of another packet ID starts afresh.
-    if (g_run.file_specs.empty() || !run::equal_ignoring_case(packet_id, g_run.packet_id)) {
-        g_run.file_specs.clear();
+    if (options.file_specs.empty() || !run::equal_ignoring_case(packet_id, options.packet_id)) {
+        options.file_specs.clear();
     }
-    g_run.file_specs.push_back({argument, parts.directory});
-    g_run.packet_id = packet_id;
+    options.file_specs.push_back(argument);
+    options.packet_id = packet_id;
 }
 
-void parse_command_line(int argc, char** argv, const PackerTest& packer_available) {
-    bool area_switch_seen = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (!is_switch(argument)) {
-            set_file_spec(argument);
-        } else if (apply_switch(argument)) {
-            area_switch_seen = true;
-        }
-    }
-    run::Switches& sw = g_run.switches;
-    if (g_run.packet_id.empty()) {
-        run::print(usage_text());
-        run::fatal_exit("No FileName", 1);
-    }
+namespace {
+
+// /A turns /N and /F off; a bare /A is ignored.
+void settle_area_switch(const SwitchesSeen& seen, run::Switches& sw) {
     if (sw.A != 0) {
         sw.N = 0;
         sw.F = 0;
         run::log_and_print("AreaFlag is On, NewFlag and FreeFlag set to OFF\n");
-    } else if (area_switch_seen) {
+    } else if (seen.area_switch) {
         run::log_and_print("/A is present, But AreaNum absent, So /A is Ignored.\n");
     }
-    if (sw.F != 0) {
-        sw.F = run::ask_yes_no(
-                   "You use /F! It means All Package will be DELETE after it has been Copy!\n"
-                   "Are you sure to DELETE them? ( Y/N )")
-                   ? 1
-                   : 0;
-        run::log_and_print(
-            sw.F != 0 ? "/F is confirm. All Package will be delete after it has been Copy.\n"
-                      : "/F is cancal by user.\n");
+}
+
+void confirm_removal(run::Switches& sw) {
+    if (sw.F == 0) return;
+    sw.F = run::ask_yes_no(
+               "You use /F! It means All Package will be DELETE after it has been Copy!\n"
+               "Are you sure to DELETE them? ( Y/N )")
+               ? 1
+               : 0;
+    run::log_and_print(sw.F != 0
+                           ? "/F is confirm. All Package will be delete after it has been Copy.\n"
+                           : "/F is cancal by user.\n");
+}
+
+// A /P letter that names no packer is no choice, and needs no test.
+void settle_packer(char letter, const PackerLookup& packer_of_letter, run::Switches& sw) {
+    const PackerChoice choice = packer_of_letter(letter);
+    sw.P = choice.kind;
+    if (choice.kind == PackerKind::unknown || choice.available) return;
+    run::log_and_print(
+        run::format("%s Packer not Found, So /P%c is Ignored.\n", choice.name, choice.name[0]));
+    sw.P = PackerKind::unknown;
+}
+
+}  // namespace
+
+run::Options parse_command_line(int argc, char** argv, const PackerLookup& packer_of_letter) {
+    run::Options options;
+    SwitchesSeen seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (is_switch(argument)) {
+            apply_switch(argument, seen);
+        } else {
+            add_file_spec(options, argument);
+        }
     }
-    // A /P letter that names no packer is no choice, and needs no test.
-    if (sw.P != PackerKind::unknown && !packer_available(sw.P)) {
-        const char* name = run::packer_kind_name(sw.P);
-        run::log_and_print(
-            run::format("%s Packer not Found, So /P%c is Ignored.\n", name, name[0]));
-        sw.P = PackerKind::unknown;
+    if (options.packet_id.empty()) {
+        run::print(usage_text());
+        run::end_run(run::Status::no_file_name);
     }
+    run::Switches& sw = options.switches;
+    sw = seen.switches;
+    settle_area_switch(seen, sw);
+    confirm_removal(sw);
+    settle_packer(seen.packer_letter, packer_of_letter, sw);
     run::log_only(
         run::format("Flags: A = %u, D = %d, E = %d, F = %d, N = %d, P = %d, S = %d, X = %d\n",
                     static_cast<unsigned>(sw.A), sw.D, sw.E, sw.F, sw.N,
                     run::packer_kind_number(sw.P), sw.S, sw.X));
+    return options;
 }
 
 }  // namespace cmdline

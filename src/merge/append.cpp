@@ -13,33 +13,15 @@
 #include "records/xti_record.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/memory.h"
 #include "run/progress.h"
 #include "run/record_reader.h"
-#include "run/run_state.h"
+#include "run/status.h"
 
 namespace merge {
 
-using run::g_run;
-
-namespace {
-
-// The most MIX records the merge can index: the 16-bit table of the format's era.
-constexpr std::size_t k_max_mix_entries = 65516;
-
-}  // namespace
-
-void reserve_area_index_table() {
-    run::checked_alloc(sizeof(std::uint16_t) * k_max_mix_entries);
-    g_run.area_index_table.reserve(k_max_mix_entries);
-}
-
-void release_area_index_table() { std::vector<std::uint16_t>().swap(g_run.area_index_table); }
-
-std::uint32_t append_package_dat(const run::PacketFiles& files) {
+std::uint32_t append_package_dat(const run::PacketFiles& files, const std::string& merged_dat) {
     const run::File source = run::checked_open(files.dat, run::OpenMode::read_only);
-    run::File destination =
-        run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::append_create);
+    run::File destination = run::checked_open(merged_dat, run::OpenMode::append_create);
     const auto base = static_cast<std::uint32_t>(run::file_length(destination));
     copy_chunks(source, destination, run::file_length(source));
     run::checked_close(destination);
@@ -55,22 +37,21 @@ std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t da
     const std::uint64_t total = run::file_length(source);
 
     run::ReadProgress progress{total};
-    run::for_each_record(source, total, records::k_fti_record_size,
-                         [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
-                             run::show_read_progress(progress, remaining);
-                             if (bytes.size() < records::k_fti_record_size) return;
-                             records::FtiRecord record;
-                             std::copy(bytes.begin(), bytes.end(), record.begin());
-                             records::set_fti_text_offset(
-                                 record, records::fti_text_offset(record) + dat_base);
-                             put_bytes(out, record);
-                         });
+    run::for_each_whole_record<records::k_fti_record_size>(
+        source, total,
+        [&](std::span<const std::uint8_t, records::k_fti_record_size> bytes) {
+            records::FtiRecord record;
+            std::copy(bytes.begin(), bytes.end(), record.begin());
+            records::set_fti_text_offset(record, records::fti_text_offset(record) + dat_base);
+            put_bytes(out, record);
+        },
+        &progress);
     finish_out(out);
     run::log_and_print(".Fti is Copied\n");
     return base;
 }
 
-void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base) {
+void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base, MergeState& state) {
     // Only the package's whole FTI records reached $$_T_$$.FTI; a MIX record
     // reaching past them would take the next package's headers into its area.
     std::uint64_t fti_length = 0;
@@ -85,45 +66,40 @@ void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base) {
                   {}};
     const std::uint64_t total = run::file_length(source);
 
-    const run::AreaList& list = g_run.area_list;
-    std::vector<std::uint16_t>& table = g_run.area_index_table;
+    const AreaList& list = state.area_list;
+    std::vector<std::uint16_t>& table = state.area_index_table;
     run::ReadProgress progress{total};
-    run::for_each_record(source, total, records::k_mix_record_size,
-                         [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
-                             run::show_read_progress(progress, remaining);
-                             if (bytes.size() < records::k_mix_record_size) return;
-                             records::MixRecord record =
-                                 records::decode_mix(bytes.first<records::k_mix_record_size>());
-                             if (!clip_to_fti(record, fti_length)) return;
-                             const auto by_text =
-                                 list.by_text.find(records::area_number_text(record.area_number));
-                             if (by_text == list.by_text.end()) return;
-                             const run::AreaNode& node = list.nodes.at(by_text->second);
-                             if (table.size() >= k_max_mix_entries) {
-                                 run::fatal_exit("Too Many Mix Record to Merge", 247);
-                             }
-                             table.push_back(node.index);
-                             record.header_offset += fti_base;
-                             put_bytes(out, records::encode_mix(record));
-                         });
+    run::for_each_whole_record<records::k_mix_record_size>(
+        source, total,
+        [&](std::span<const std::uint8_t, records::k_mix_record_size> bytes) {
+            records::MixRecord record = records::decode_mix(bytes);
+            if (!clip_to_fti(record, fti_length)) return;
+            const auto by_text = list.by_text.find(records::area_number_text(record.area_number));
+            if (by_text == list.by_text.end()) return;
+            const AreaNode& node = list.nodes.at(by_text->second);
+            if (table.size() >= max_mix_entries()) run::end_run(run::Status::too_many_mix);
+            table.push_back(node.index);
+            record.header_offset += fti_base;
+            put_bytes(out, records::encode_mix(record));
+        },
+        &progress);
     finish_out(out);
     run::log_and_print(".Mix is Copied\n");
 }
 
-void append_package_xti(const run::PacketFiles& files) {
-    ensure_package_xti(files);
+void append_package_xti(const run::PacketFiles& files, const records::InfHeader& header) {
+    ensure_package_xti(files, header);
     // An odd last byte would shift every later package's records by one.
     copy_file_onto(files.xti, run::intermediate_file("XTI"), records::k_xti_record_size,
                    ".Xti is Copied\n");
 }
 
-void append_new_files(const run::PacketFiles& files) {
-    if (!run::regular_file_exists(files.new_files)) {
+void append_new_files(const run::PacketFiles& files, const std::string& merged_new_files) {
+    if (!run::make_regular_file_writable(files.new_files)) {
         run::log_and_print("NewFiles.BW does not exist, skip\n");
         return;
     }
-    copy_file_onto(files.new_files, run::merge_path(run::k_dest_dir, run::k_new_files_name, ""), 1,
-                   "NewFiles is Copied\n");
+    copy_file_onto(files.new_files, merged_new_files, 1, "NewFiles is Copied\n");
 }
 
 }  // namespace merge

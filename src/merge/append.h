@@ -5,26 +5,24 @@
 
 #include <cstdint>
 
+#include "merge/merge_state.h"
+#include "records/inf_records.h"
 #include "run/paths.h"
 
 namespace merge {
 
-// Takes the area index table whole at start-up, so that a run which cannot
-// have it ends before any work.
-void reserve_area_index_table();
-// Gives the table back once the final assembly has read it.
-void release_area_index_table();
-
-// Appends the package DAT; gives the destination DAT's length before it (the DAT base).
-std::uint32_t append_package_dat(const run::PacketFiles& files);
+// Appends the package DAT to `merged_dat`; gives its length before (the DAT base).
+std::uint32_t append_package_dat(const run::PacketFiles& files, const std::string& merged_dat);
 // Appends the package FTI with `dat_base` added to each text offset; gives
 // $$_T_$$.FTI's length before it (the FTI base).
 std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t dat_base);
-// Appends the package MIX records that name a known area, rebased by `fti_base`.
-void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base);
-// Appends the package XTI, built first when it is missing or invalid.
-void append_package_xti(const run::PacketFiles& files);
-// Appends the package NewFiles.BW, or logs that it has none.
-void append_new_files(const run::PacketFiles& files);
+// Appends the package MIX records that name a known area, rebased by
+// `fti_base`, each noting its area in the state's index table.
+void append_package_mix(const run::PacketFiles& files, std::uint32_t fti_base, MergeState& state);
+// Appends the package XTI, built first (for the user of `header`) when it is
+// missing or invalid.
+void append_package_xti(const run::PacketFiles& files, const records::InfHeader& header);
+// Appends the package NewFiles.BW to `merged_new_files`, or logs that it has none.
+void append_new_files(const run::PacketFiles& files, const std::string& merged_new_files);
 
 }  // namespace merge

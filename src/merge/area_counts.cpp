@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "records/fti_record.h"
-#include "run/log.h"
+#include "run/status.h"
 
 namespace merge {
 
@@ -22,7 +22,7 @@ bool clip_to_fti(records::MixRecord& record, std::uint64_t fti_length) {
 void add_area_counts(records::MixRecord& area, const records::MixRecord& record) {
     const unsigned messages = unsigned{area.message_count} + record.message_count;
     const unsigned personal = unsigned{area.personal_count} + record.personal_count;
-    if (messages > 0xFFFFu || personal > 0xFFFFu) run::fatal_exit("Too Many Message in Area", 248);
+    if (messages > 0xFFFFu || personal > 0xFFFFu) run::end_run(run::Status::too_many_messages);
     area.message_count = static_cast<std::uint16_t>(messages);
     area.personal_count = static_cast<std::uint16_t>(personal);
 }

@@ -6,8 +6,9 @@
 #include "platform/files.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/memory.h"
+#include "run/checked_alloc.h"
 #include "run/paths.h"
+#include "run/status.h"
 
 namespace merge {
 
@@ -55,7 +56,7 @@ void carry_package_files() {
         if (earlier) {
             platform::make_writable(*earlier);
             if (platform::delete_file(*earlier) != 0) {
-                run::fail_on(*earlier, platform::last_error(), "Error Writing File", 243);
+                run::fail_on(*earlier, platform::last_error(), run::Status::write_failed);
             }
         }
         copy_whole_file(run::merge_path(run::k_source_dir, entry.name, ""),

@@ -1,9 +1,11 @@
 #include "merge/out_buffer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <exception>
 
+#include "run/checked_alloc.h"
 #include "run/log.h"
-#include "run/memory.h"
 #include "run/progress.h"
 
 namespace merge {
@@ -12,6 +14,8 @@ namespace {
 // Gathered output is written once it reaches this size.
 constexpr std::size_t k_out_flush_size = 1u << 20;
 }  // namespace
+
+OutBuffer::~OutBuffer() { assert(!file || std::uncaught_exceptions() > 0); }
 
 void put_bytes(OutBuffer& out, std::span<const std::uint8_t> data) {
     out.bytes.insert(out.bytes.end(), data.begin(), data.end());

@@ -11,10 +11,15 @@
 
 namespace merge {
 
-// The bytes on disk are the same as writing record by record.
+// The bytes on disk are the same as writing record by record. A buffer is
+// finished before it goes; only a run that is ending drops one unfinished,
+// whose bytes go with the work directory.
 struct OutBuffer {
     run::File file;
     std::vector<std::uint8_t> bytes;
+    // Never writes and never throws; an unfinished buffer outside the end of a
+    // run is a fault of the code, which debug builds catch.
+    ~OutBuffer();
 };
 // Gathers bytes, writing them out once enough have come together.
 void put_bytes(OutBuffer& out, std::span<const std::uint8_t> data);

@@ -11,7 +11,6 @@
 #include "run/checked_io.h"
 #include "run/log.h"
 #include "run/record_reader.h"
-#include "run/run_state.h"
 
 namespace merge {
 
@@ -32,14 +31,14 @@ bool same_name(std::span<const std::uint8_t> to_name, std::span<const std::uint8
 
 }  // namespace
 
-void ensure_package_xti(const run::PacketFiles& files) {
+void ensure_package_xti(const run::PacketFiles& files, const records::InfHeader& header) {
     const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
     const std::uint64_t fti_length = run::file_length(fti);
 
-    if (!run::regular_file_exists(files.xti)) {
+    const char* message = ".Xti is not Found, Creat New One...\n";
+    if (!run::make_regular_file_writable(files.xti)) {
         // A link of that name is replaced, never followed.
         if (platform::entry_kind(files.xti)) platform::delete_file(files.xti);
-        run::set_log_line(".Xti is not Found, Creat New One...\n");
     } else {
         std::uint64_t xti_length = 0;
         {
@@ -47,18 +46,14 @@ void ensure_package_xti(const run::PacketFiles& files) {
             xti_length = run::file_length(old_xti);
         }
         if (records::xti_matches_fti(fti_length, xti_length)) return;
-        run::set_log_line(".Xti is Invalid, Creat New One...\n");
+        message = ".Xti is Invalid, Creat New One...\n";
     }
     OutBuffer out{run::checked_open(files.xti, run::OpenMode::create_truncate), {}};
-    run::log_line();
-    run::print_log_line();
+    run::log_and_print(message);
 
-    const records::InfHeader& header = run::g_run.inf_header;
-    run::for_each_record(
-        fti, fti_length, records::k_fti_record_size,
-        [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
-            if (bytes.size() < records::k_fti_record_size) return;
-            const auto to_name = records::fti_to_name(bytes.first<records::k_fti_record_size>());
+    run::for_each_whole_record<records::k_fti_record_size>(
+        fti, fti_length, [&](std::span<const std::uint8_t, records::k_fti_record_size> bytes) {
+            const auto to_name = records::fti_to_name(bytes);
             const bool personal = same_name(to_name, records::inf_login_name(header)) ||
                                   same_name(to_name, records::inf_alias_name(header));
             std::array<std::uint8_t, records::k_xti_record_size> record{};

@@ -12,14 +12,11 @@
 #include "records/xti_record.h"
 #include "run/checked_io.h"
 #include "run/console.h"
+#include "run/checked_alloc.h"
 #include "run/log.h"
-#include "run/memory.h"
 #include "run/record_reader.h"
-#include "run/run_state.h"
 
 namespace merge {
-
-using run::g_run;
 
 namespace {
 
@@ -40,22 +37,21 @@ struct Outputs {
 // record of the area without messages. A partial last record is ignored, as
 // the appending of normal mode does.
 template <typename Empty, typename Each>
-void walk_chosen_records(const run::PacketFiles& files, std::uint64_t fti_length, Empty&& empty,
-                         Each&& each) {
-    const std::string chosen = records::area_number_text(records::area_number_of(g_run.switches.A));
+void walk_chosen_records(const run::PacketFiles& files, std::uint16_t area,
+                         std::uint64_t fti_length, Empty&& empty, Each&& each) {
+    const std::string chosen = records::area_number_text(records::area_number_of(area));
     const run::File mix = run::checked_open(files.mix, run::OpenMode::read_only);
-    run::for_each_record(mix, run::file_length(mix), records::k_mix_record_size,
-                         [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
-                             if (bytes.size() < records::k_mix_record_size) return;
-                             records::MixRecord record =
-                                 records::decode_mix(bytes.first<records::k_mix_record_size>());
-                             if (records::area_number_text(record.area_number) != chosen) return;
-                             if (record.message_count == 0) {
-                                 empty(record);
-                                 return;
-                             }
-                             if (clip_to_fti(record, fti_length)) each(record);
-                         });
+    run::for_each_whole_record<records::k_mix_record_size>(
+        mix, run::file_length(mix),
+        [&](std::span<const std::uint8_t, records::k_mix_record_size> bytes) {
+            records::MixRecord record = records::decode_mix(bytes);
+            if (records::area_number_text(record.area_number) != chosen) return;
+            if (record.message_count == 0) {
+                empty(record);
+                return;
+            }
+            if (clip_to_fti(record, fti_length)) each(record);
+        });
 }
 
 // Calls `each(header, size)` for every header of the record that the FTI
@@ -114,11 +110,11 @@ void copy_area_record(const records::MixRecord& record, const Sources& in, Outpu
 
 }  // namespace
 
-SingleAreaGrowth single_area_growth(const run::PacketFiles& files) {
+SingleAreaGrowth single_area_growth(const run::PacketFiles& files, std::uint16_t area) {
     const run::File fti = run::checked_open(files.fti, run::OpenMode::read_only);
     SingleAreaGrowth growth;
     walk_chosen_records(
-        files, run::file_length(fti), [](const records::MixRecord&) {},
+        files, area, run::file_length(fti), [](const records::MixRecord&) {},
         [&](const records::MixRecord& record) {
             for_each_header(record, fti,
                             [&](std::size_t, const records::FtiRecord& header, std::size_t size) {
@@ -129,26 +125,25 @@ SingleAreaGrowth single_area_growth(const run::PacketFiles& files) {
     return growth;
 }
 
-std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_length) {
-    const bool with_xti = g_run.switches.X != 0;
-    records::MixRecord& chosen_area = g_run.single_area_mix;
-    chosen_area.area_number = records::area_number_of(g_run.switches.A);
+std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint16_t area, bool with_xti,
+                               std::uint32_t dat_length, MergeState& state) {
+    records::MixRecord& chosen_area = state.single_area_mix;
+    chosen_area.area_number = records::area_number_of(area);
 
     Sources in;
     Outputs out;
     if (with_xti) {
-        ensure_package_xti(files);
+        ensure_package_xti(files, state.inf_header);
         in.xti = run::checked_open(files.xti, run::OpenMode::read_only);
-        out.xti.file =
-            run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::append_create);
+        out.xti.file = run::checked_open(state.merged.xti, run::OpenMode::append_create);
     }
     in.fti = run::checked_open(files.fti, run::OpenMode::read_only);
     in.dat = run::checked_open(files.dat, run::OpenMode::read_only);
-    out.dat.file = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::append_create);
-    out.fti.file = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::append_create);
+    out.dat.file = run::checked_open(state.merged.dat, run::OpenMode::append_create);
+    out.fti.file = run::checked_open(state.merged.fti, run::OpenMode::append_create);
 
     walk_chosen_records(
-        files, run::file_length(in.fti),
+        files, area, run::file_length(in.fti),
         // A record without messages still brings its personal count, summed as it stands.
         [&](const records::MixRecord& record) { add_area_counts(chosen_area, record); },
         [&](const records::MixRecord& record) {
@@ -163,11 +158,9 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_
     return dat_length;
 }
 
-void finish_single_area() {
-    const run::RunState& state = g_run;
-    OutBuffer inf{run::checked_open(run::dest_packet_file("INF"), run::OpenMode::create_truncate),
-                  {}};
-    run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::create_truncate);
+void finish_single_area(const MergeState& state) {
+    OutBuffer inf{run::checked_open(state.merged.inf, run::OpenMode::create_truncate), {}};
+    run::File mix = run::checked_open(state.merged.mix, run::OpenMode::create_truncate);
     put_bytes(inf, state.inf_header);
     for (const auto& [key, node] : state.area_list.nodes) put_bytes(inf, node.area);
     if (state.single_area_mix.message_count != 0) {

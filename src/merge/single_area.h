@@ -4,21 +4,24 @@
 
 #include <cstdint>
 
+#include "merge/merge_state.h"
 #include "run/paths.h"
 
 namespace merge {
 
-// What one package's chosen area would add to the merged FTI and DAT.
+// What one package's area `area` would add to the merged FTI and DAT.
 struct SingleAreaGrowth {
     std::uint64_t header_bytes = 0;
     std::uint64_t text_bytes = 0;
 };
-SingleAreaGrowth single_area_growth(const run::PacketFiles& files);
+SingleAreaGrowth single_area_growth(const run::PacketFiles& files, std::uint16_t area);
 
-// Per package: appends the chosen area's headers, texts and reader records.
-// `dat_length` is the merged DAT's length so far; gives its new length.
-std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint32_t dat_length);
+// Per package: appends the headers, texts and (`with_xti`) reader records of
+// area `area` to the merged packet, adding its counts to the state's one MIX
+// record. `dat_length` is the merged DAT's length so far; gives its new length.
+std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint16_t area, bool with_xti,
+                               std::uint32_t dat_length, MergeState& state);
 // After the loop: writes the INF (every merged area) and the one MIX record.
-void finish_single_area();
+void finish_single_area(const MergeState& state);
 
 }  // namespace merge

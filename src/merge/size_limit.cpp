@@ -3,18 +3,17 @@
 #include "merge/single_area.h"
 #include "platform/files.h"
 #include "records/fti_record.h"
-#include "run/run_state.h"
 
 namespace merge {
 
-bool package_fits(const run::PacketFiles& files) {
+bool package_fits(const run::PacketFiles& files, const run::PacketFiles& merged,
+                  std::uint16_t area) {
     const std::uint64_t limit = merged_file_limit();
-    const std::uint64_t merged_dat = platform::file_size(run::dest_packet_file("DAT"));
-    if (run::g_run.switches.A != 0) {
-        const SingleAreaGrowth growth = single_area_growth(files);
+    const std::uint64_t merged_dat = platform::file_size(merged.dat);
+    if (area != 0) {
+        const SingleAreaGrowth growth = single_area_growth(files, area);
         return fits_limit(merged_dat, growth.text_bytes, limit) &&
-               fits_limit(platform::file_size(run::dest_packet_file("FTI")), growth.header_bytes,
-                          limit);
+               fits_limit(platform::file_size(merged.fti), growth.header_bytes, limit);
     }
     // Only whole headers are appended.
     const std::uint64_t headers =

@@ -20,9 +20,10 @@ constexpr bool fits_limit(std::uint64_t merged, std::uint64_t added, std::uint64
     return added <= limit && merged <= limit - added;
 }
 
-// Whether the unpacked package can be merged without a merged DAT or FTI
-// passing the limit: all of its DAT and FTI, or (/A) the chosen area's texts
-// and headers.
-bool package_fits(const run::PacketFiles& files);
+// Whether the unpacked package can be merged into `merged` without a merged
+// DAT or FTI passing the limit: all of its DAT and FTI, or (area not 0, /A)
+// that area's texts and headers.
+bool package_fits(const run::PacketFiles& files, const run::PacketFiles& merged,
+                  std::uint16_t area);
 
 }  // namespace merge

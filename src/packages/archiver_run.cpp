@@ -1,5 +1,7 @@
 #include "packages/archiver_run.h"
 
+#include "packages/listing_text.h"
+#include "packages/packers.h"
 #include "run/log.h"
 
 namespace packages {
@@ -15,20 +17,6 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
     child.output = output;
     child.keep_errors = true;
     return platform::run_child(child);
-}
-
-std::vector<std::string> text_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 void show_archiver_errors(const std::string& errors) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "packages/packers.h"
+#include "packages/archiver_kind.h"
 #include "platform/process.h"
 
 namespace packages {
@@ -14,9 +14,6 @@ namespace packages {
 // the archiver writes to standard error. A job without a program gives -1.
 platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_bytes,
                                    platform::ChildOutput output);
-
-// The lines of what an archiver wrote, without their line ends.
-std::vector<std::string> text_lines(const std::string& text);
 
 // After the line with a failed archiver's status: the last 20 lines of what
 // it wrote to standard error, indented, in the log and on the console, so the

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "platform/dir_search.h"
@@ -21,11 +20,10 @@ struct Identification {
 };
 
 // Decides whether a found file is a package that can be merged; logs and
-// shows each decision.
-Identification identify_package(const platform::FoundFile& found);
+// shows each decision. `merged_bases` is the sum of the DAT and FTI bases of
+// the package merged last, which the free-space request counts twice.
+Identification identify_package(const platform::FoundFile& found, std::uint64_t merged_bases);
 // True when the file system lacks room to merge a package of this length.
-bool package_too_large(std::uint64_t package_length);
-// The kind that the first bytes of an archive name (unknown when none).
-run::PackerKind kind_from_header(std::span<const std::uint8_t> header);
+bool package_too_large(std::uint64_t package_length, std::uint64_t merged_bases);
 
 }  // namespace packages

@@ -5,30 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "packages/archiver_kind.h"
 #include "packages/archiver_run.h"
 #include "packages/packers.h"
 #include "packages/verify.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "run/checked_io.h"
+#include "run/interrupt.h"
 #include "run/log.h"
 #include "run/paths.h"
-#include "run/run_state.h"
+#include "run/status.h"
 
 namespace packages {
 
-using run::g_run;
 using run::PackerKind;
 
-std::string merged_package_name() {
-    return run::merge_path("", g_run.packet_id, g_run.switches.E != 0 ? "BWS" : "000");
+std::string merged_package_name(const run::Options& options) {
+    return run::merge_path("", options.packet_id, options.switches.E != 0 ? "BWS" : "000");
 }
 
 namespace {
 
-[[noreturn]] void packing_failed() {
+[[noreturn]] void packing_failed(std::string detail = {}) {
     platform::delete_file(run::k_packing_file);
-    run::fatal_exit("Error Packing File", 246);
+    run::end_run(run::Status::packing_failed, std::move(detail));
 }
 
 bool same_found_file(const platform::FoundFile& found, const platform::FileInfo& info) {
@@ -38,21 +39,96 @@ bool same_found_file(const platform::FoundFile& found, const platform::FileInfo&
 // An older merged package that the search found but that this run did not
 // merge whole (skipped, or only one area of it taken) would lose its mail if
 // the new one replaced it. One the search did not find is replaced.
-void refuse_to_replace_unmerged(const std::string& name) {
+void refuse_to_replace_unmerged(const std::string& name, const run::PackagesSeen& seen) {
     const std::optional<platform::FileInfo> info = platform::file_info(name);
     if (!info && !platform::is_no_file_error(platform::last_error())) {
-        run::fail_on(name, platform::last_error(), "Error Reading File", 242);
+        run::fail_on(name, platform::last_error(), run::Status::read_failed);
     }
     if (!info) return;
     const auto matches = [&](const platform::FoundFile& f) { return same_found_file(f, *info); };
-    if (std::none_of(g_run.packages_found.begin(), g_run.packages_found.end(), matches)) return;
-    if (std::any_of(g_run.packages_merged_whole.begin(), g_run.packages_merged_whole.end(),
-                    matches)) {
-        return;
+    if (std::none_of(seen.found.begin(), seen.found.end(), matches)) return;
+    if (std::any_of(seen.merged_whole.begin(), seen.merged_whole.end(), matches)) return;
+    run::end_run(run::Status::packing_failed,
+                 run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
+}
+
+// A file left in the work directory would be packed into the merged package,
+// and a packer adds to an archive it finds under its output name.
+void remove_before_packing(const std::string& file) {
+    platform::make_writable(file);
+    if (platform::delete_file(file) == 0) return;
+    const int error = platform::last_error();
+    if (platform::entry_kind(file)) run::fail_on(file, error, run::Status::write_failed);
+}
+
+// The /P choice, else the kind of the last package found; the last package
+// may be of a kind this machine reads but cannot write.
+PackerKind packing_kind(const run::Options& options, const run::PackagesSeen& seen) {
+    const PackerKind chosen = options.switches.P;
+    PackerKind kind = chosen != PackerKind::unknown ? chosen : seen.last_kind;
+    if (kind != PackerKind::zip && kind != PackerKind::unknown &&
+        !packer_available(kind, Side::pack)) {
+        run::log_and_print(run::format("%s Packer not Found, So ZIP is used.\n", kind_name(kind)));
+        kind = PackerKind::zip;
     }
-    run::log_and_print(
-        run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
-    run::fatal_exit("Error Packing File", 246);
+    return kind;
+}
+
+// The files of the destination work directory, which are packed.
+struct PackInput {
+    std::vector<std::string> names;
+    std::vector<PackedFile> expected;  // as the new package's listing must name them
+    std::uint64_t bytes = 0;
+};
+
+PackInput merged_files() {
+    PackInput input;
+    for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
+        if (entry.kind != platform::EntryKind::regular) continue;
+        input.names.push_back(entry.name);
+        input.expected.push_back(
+            {entry.name, platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""))});
+        input.bytes += input.expected.back().size;
+    }
+    return input;
+}
+
+// Runs the packer; gives its status, with the log line `what` ("Pak with ZIP").
+int run_packer(const PackerJob& job, const PackInput& input, const std::string& what) {
+    const platform::ChildResult packed = run_archiver(
+        job, input.bytes, job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
+    run::check_interrupt();
+    run::log_and_print(run::format("%s, return = %d\n", what.c_str(), packed.status));
+    if (packed.status != 0) show_archiver_errors(packed.errors);
+    return packed.status;
+}
+
+// Whether the packer's output is there and tests whole. The test runs
+// archivers too: one stopped by a signal failed for no fault of the package.
+bool made_whole(int status, PackerKind format, const PackInput& input) {
+    const bool made = status == 0 &&
+                      platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+                      archive_verified(format, run::k_packing_file, input.expected).value_or(true);
+    run::check_interrupt();
+    return made;
+}
+
+// Packs the files into the packer's output file and tests it, once more with
+// every member stored where the kind's packer needs that; 246 when it is not whole.
+void pack_and_test(PackerKind kind, const PackInput& input) {
+    const char* name = kind_name(kind);
+    // No kind packs as ZIP.
+    const PackerKind format = kind == PackerKind::unknown ? PackerKind::zip : kind;
+    const PackerJob job = pack_job(kind, input.names, run::k_packing_file);
+    int status = run_packer(job, input, run::format("\nPak with %s", name));
+    bool whole = made_whole(status, format, input);
+    if (!whole && status == 0 && job.native && archiver_of(kind).retry_stored) {
+        platform::delete_file(run::k_packing_file);
+        const PackerJob stored = pack_job(kind, input.names, run::k_packing_file, PackMethod::stored);
+        status = run_packer(stored, input, run::format("Pak with %s again, members stored", name));
+        whole = made_whole(status, format, input);
+    }
+    if (!whole) packing_failed();
 }
 
 // The new package reaches the disk before it takes the old one's name, and
@@ -83,94 +159,30 @@ void make_durable_and_replace(const std::string& name) {
                    : !older && platform::rename_file(name, run::k_packing_file)) {
             packing_failed();
         }
-        run::fatal_exit("Error Packing File", 246);
+        run::end_run(run::Status::packing_failed);
     }
     // The older merged package, under the packer's name since the trade.
     if (traded) platform::delete_file(run::k_packing_file);
 }
 
-// A file left in the work directory would be packed into the merged package,
-// and a packer adds to an archive it finds under its output name.
-void remove_before_packing(const std::string& file) {
-    platform::make_writable(file);
-    if (platform::delete_file(file) == 0) return;
-    const int error = platform::last_error();
-    if (platform::entry_kind(file)) run::fail_on(file, error, "Error Writing File", 243);
-}
-
 }  // namespace
 
-void pack_merged_packet() {
-    refuse_to_replace_unmerged(merged_package_name());
+void pack_merged_packet(const run::Options& options, const run::PackagesSeen& seen) {
+    const std::string name = merged_package_name(options);
+    refuse_to_replace_unmerged(name, seen);
     for (const char* extension : {"MIX", "FTI", "XTI"}) {
         remove_before_packing(run::intermediate_file(extension));
     }
     remove_before_packing(run::k_packing_file);
-
-    PackerKind kind =
-        g_run.switches.P != PackerKind::unknown ? g_run.switches.P : g_run.package_type;
-    // The last package may be of a kind this machine reads but cannot write.
-    if (kind != PackerKind::zip && kind != PackerKind::unknown &&
-        !packer_available(kind, Side::pack)) {
-        run::log_and_print(
-            run::format("%s Packer not Found, So ZIP is used.\n", run::packer_kind_name(kind)));
-        kind = PackerKind::zip;
-    }
-    g_run.packer_used = kind;
-
-    std::vector<std::string> files;
-    std::vector<PackedFile> expected;
-    std::uint64_t input_bytes = 0;
-    for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
-        if (entry.kind != platform::EntryKind::regular) continue;
-        files.push_back(entry.name);
-        expected.push_back(
-            {entry.name, platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""))});
-        input_bytes += expected.back().size;
-    }
+    const PackerKind kind = packing_kind(options, seen);
+    const PackInput input = merged_files();
     // A packer given no names archives its whole current directory (arj does).
-    if (files.empty()) {
-        run::log_and_print(
-            run::format("\nPak with %s, return = -1\n", run::packer_kind_name(kind)));
+    if (input.names.empty()) {
+        run::log_and_print(run::format("\nPak with %s, return = -1\n", kind_name(kind)));
         packing_failed();
     }
-
-    PackerJob job = pack_job(kind, files, run::k_packing_file);
-    const bool by_jlha = job.native && kind == PackerKind::lzh;
-    // No kind packs as ZIP.
-    const PackerKind format = kind == PackerKind::unknown ? PackerKind::zip : kind;
-    platform::ChildResult packed =
-        run_archiver(job, input_bytes,
-                     job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
-    run::check_interrupt();
-    run::log_and_print(
-        run::format("\nPak with %s, return = %d\n", run::packer_kind_name(kind), packed.status));
-    if (packed.status != 0) show_archiver_errors(packed.errors);
-    auto made_whole = [&]() {
-        const bool made =
-            packed.status == 0 &&
-            platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-            archive_verified(format, run::k_packing_file, expected).value_or(true);
-        // The test runs archivers too: one stopped by a signal failed for no
-        // fault of the package.
-        run::check_interrupt();
-        return made;
-    };
-    bool whole = made_whole();
-    if (!whole && packed.status == 0 && by_jlha) {
-        // jlha cuts a member short now and then, in lh5 too, and ends with 0
-        // all the same; stored members it writes whole.
-        platform::delete_file(run::k_packing_file);
-        job = pack_job(kind, files, run::k_packing_file, LhaMethod::stored);
-        packed = run_archiver(job, input_bytes, platform::ChildOutput::discard);
-        run::check_interrupt();
-        run::log_and_print(run::format("Pak with %s again, members stored, return = %d\n",
-                                       run::packer_kind_name(kind), packed.status));
-        if (packed.status != 0) show_archiver_errors(packed.errors);
-        whole = made_whole();
-    }
-    if (!whole) packing_failed();
-    make_durable_and_replace(merged_package_name());
+    pack_and_test(kind, input);
+    make_durable_and_replace(name);
 }
 
 }  // namespace packages

@@ -1,21 +1,18 @@
 #include "packages/removal.h"
 
+#include "packages/identify.h"
 #include "packages/pack.h"
 #include "platform/files.h"
 #include "run/log.h"
-#include "run/run_state.h"
 
 namespace packages {
 
-using run::g_run;
-
-void remove_package(const std::string& package_path) {
-    g_run.packages_to_remove.push_back(package_path);
-}
-
-void remove_merged_packages() {
-    const std::string merged = merged_package_name();
-    for (const std::string& path : g_run.packages_to_remove) {
+void remove_merged_packages(const run::Options& options,
+                            const std::vector<platform::FoundFile>& merged_whole) {
+    if (options.switches.F == 0) return;
+    const std::string merged = merged_package_name(options);
+    for (const platform::FoundFile& found : merged_whole) {
+        const std::string path = package_path(found);
         // An earlier merged package taken as input has just been replaced by
         // the new one under the same name.
         // When that cannot be told, the file is kept.
@@ -25,7 +22,6 @@ void remove_merged_packages() {
             run::log_and_print(run::format("/F request, %s is delete\n", path.c_str()));
         }
     }
-    g_run.packages_to_remove.clear();
 }
 
 }  // namespace packages

@@ -1,13 +1,15 @@
 // Deleting the merged packages under /F, once the merged package exists.
 #pragma once
 
-#include <string>
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "run/options.h"
 
 namespace packages {
 
-// Notes a merged package for deletion.
-void remove_package(const std::string& package_path);
-// Deletes the noted packages, each shown as it goes.
-void remove_merged_packages();
+// With /F, deletes the packages merged whole, each shown as it goes.
+void remove_merged_packages(const run::Options& options,
+                            const std::vector<platform::FoundFile>& merged_whole);
 
 }  // namespace packages

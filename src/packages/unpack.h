@@ -1,6 +1,7 @@
 // Unpacking a package into the source work directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,22 +19,32 @@ struct UnpackedPackage {
     run::PacketFiles files;  // its packet files in the source work directory
 };
 
-// What unpacking gave: the package, or nothing when it is skipped.
+// What became of a found file: its package unpacked, or nothing when it is skipped.
 struct UnpackOutcome {
     std::optional<UnpackedPackage> package;
-    // Skipped although it is a package (unsafe names, the unpacker failed or
-    // was killed): mail is left behind. Not a valid packet (a reply packet,
-    // a header cut short) is no such case.
+    // Skipped although it is a package (no room, no unpacker, unsafe names,
+    // the unpacker failed or was killed): mail is left behind. Not a package
+    // (no known kind) or not a valid packet (a reply packet, a header cut
+    // short) is no such case.
     bool left_behind = false;
+    // The kind identification saw, unknown when none.
+    run::PackerKind kind = run::PackerKind::unknown;
 };
+
+// Identifies a found file (see identify_package), empties the source work
+// directory and unpacks it there, then finds the packet of `packet_id`.
+UnpackOutcome open_package(const platform::FoundFile& found, std::uint64_t merged_bases,
+                           const std::string& packet_id);
 
 // Unpacks the package of this kind into the (emptied) source work directory;
 // gives the package when the unpacker ended with 0 and the packet's INF (a
 // whole header at least), FTI, MIX and DAT lie there afterwards.
-UnpackOutcome unpack_package(const platform::FoundFile& found, run::PackerKind kind);
+UnpackOutcome unpack_package(const platform::FoundFile& found, run::PackerKind kind,
+                             const std::string& packet_id);
 
 // The second half of unpacking, for a package whose files lie in the source
-// work directory already: the packet found and checked.
-UnpackOutcome take_unpacked_packet(const std::string& path, run::PackerKind kind);
+// work directory already: the packet of `packet_id` found and checked.
+UnpackOutcome take_unpacked_packet(const std::string& path, run::PackerKind kind,
+                                   const std::string& packet_id);
 
 }  // namespace packages

@@ -3,34 +3,22 @@
 // short now and then; zip stores an empty member when reading an input fails).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "packages/archiver_kind.h"
 #include "run/packer_kind.h"
 
 namespace packages {
-
-// A file as an archive listing names it.
-struct PackedFile {
-    std::string name;
-    std::uint64_t size = 0;
-    bool operator==(const PackedFile&) const = default;
-};
-
-// The members that a listing of the native unpacker names: `unzip -l`,
-// `arj v`, `lhasa l` or `bsdtar -tvf`.
-std::vector<PackedFile> parse_listing(run::PackerKind kind, const std::string& listing);
 
 // Whether every file is in the listing, its name ignoring case (lhasa shows
 // DOS names in lower case) and its size.
 bool listing_holds(const std::vector<PackedFile>& listed, const std::vector<PackedFile>& files);
 
-// Tests the archive with the native unpacker of its kind (unzip -tqq, arj t,
-// lhasa t, bsdtar -tf) and checks its listing against the files packed.
-// Nothing when no native unpacker of the kind is installed: then the
-// packer's status alone decides.
+// Tests the archive with the checker of its kind (unzip -tqq, arj t, lhasa t,
+// bsdtar -tf) and checks its listing against the files packed. Nothing when
+// the checker is not installed: then the packer's status alone decides.
 std::optional<bool> archive_verified(run::PackerKind kind, const std::string& archive,
                                      const std::vector<PackedFile>& files);
 

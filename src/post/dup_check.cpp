@@ -13,7 +13,7 @@
 #include "records/xti_record.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/memory.h"
+#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
 
@@ -101,13 +101,13 @@ void mark_area(const records::MixRecord& area, const Files& files, TextBlocks& t
 }
 }  // namespace
 
-void mark_duplicates() {
+void mark_duplicates(const run::PacketFiles& merged) {
     std::vector<std::uint8_t> text = run::checked_alloc(k_text_buffer_size);
-    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
+    const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     Files files;
-    files.fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_only);
-    files.dat = run::checked_open(run::dest_packet_file("DAT"), run::OpenMode::read_only);
-    files.xti = run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write);
+    files.fti = run::checked_open(merged.fti, run::OpenMode::read_only);
+    files.dat = run::checked_open(merged.dat, run::OpenMode::read_only);
+    files.xti = run::checked_open(merged.xti, run::OpenMode::read_write);
 
     run::PairProgress progress;
     TextBlocks texts(files.dat, k_text_buffer_size);

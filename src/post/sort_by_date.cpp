@@ -13,10 +13,9 @@
 #include "records/xti_record.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/memory.h"
+#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
-#include "run/run_state.h"
 
 namespace post {
 
@@ -119,13 +118,11 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
 }
 }  // namespace
 
-void sort_by_date() {
-    const run::File mix = run::checked_open(run::dest_packet_file("MIX"), run::OpenMode::read_only);
-    run::File fti = run::checked_open(run::dest_packet_file("FTI"), run::OpenMode::read_write);
+void sort_by_date(const run::PacketFiles& merged, bool with_xti) {
+    const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
+    run::File fti = run::checked_open(merged.fti, run::OpenMode::read_write);
     // Without the reader index only the headers move.
-    run::File xti = run::g_run.switches.X != 0
-                        ? run::checked_open(run::dest_packet_file("XTI"), run::OpenMode::read_write)
-                        : run::File();
+    run::File xti = with_xti ? run::checked_open(merged.xti, run::OpenMode::read_write) : run::File();
 
     run::PairProgress progress;
     walk_areas(mix,

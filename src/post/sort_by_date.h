@@ -1,10 +1,12 @@
 // Sorting each area's messages by date in the finished merged packet.
 #pragma once
 
+#include "run/paths.h"
+
 namespace post {
 
-// Reorders each area's headers (and reader records while X is on), oldest
-// first; messages with equal dates keep their order.
-void sort_by_date();
+// Reorders each area's headers of the merged packet (and its reader records,
+// `with_xti`), oldest first; messages with equal dates keep their order.
+void sort_by_date(const run::PacketFiles& merged, bool with_xti);
 
 }  // namespace post

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "records/fti_record.h"
-#include "run/memory.h"
+#include "run/checked_alloc.h"
 
 namespace post {
 

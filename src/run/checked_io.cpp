@@ -1,6 +1,8 @@
 #include "run/checked_io.h"
 
+#include "run/interrupt.h"
 #include "run/log.h"
+#include "run/status.h"
 
 namespace run {
 
@@ -9,23 +11,22 @@ namespace {
 // What a write gave: the count, or the end of the run. A short write sets no
 // error of its own: the disk is full.
 std::size_t written_or_die(const File& file, long long put, std::size_t count) {
-    if (put < 0) fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+    if (put < 0) fail_on(file.path, platform::last_error(), Status::write_failed);
     if (static_cast<std::size_t>(put) != count) {
-        log_and_print(format("%s: No space left on device\n", file.path.c_str()));
-        fatal_exit("Error Writing File", 243);
+        end_run(Status::write_failed, format("%s: No space left on device\n", file.path.c_str()));
     }
     return count;
 }
 
 std::size_t read_or_die(const File& file, long long got) {
-    if (got < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
+    if (got < 0) fail_on(file.path, platform::last_error(), Status::read_failed);
     return static_cast<std::size_t>(got);
 }
 
 File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
     check_interrupt();
     File file{platform::Fd(platform::open_file(path, mode, follow_links)), path};
-    if (!file) fail_on(path, platform::last_error(), "Error Opening File", 241);
+    if (!file) fail_on(path, platform::last_error(), Status::open_failed);
     return file;
 }
 
@@ -33,11 +34,6 @@ File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
 
 void report_failure(const std::string& path, int error) {
     log_and_print(format("%s: %s\n", path.c_str(), platform::error_text(error).c_str()));
-}
-
-void fail_on(const std::string& path, int error, std::string_view message, unsigned code) {
-    report_failure(path, error);
-    fatal_exit(message, code);
 }
 
 File checked_open(const std::string& path, OpenMode mode) { return open_or_die(path, mode, false); }
@@ -71,20 +67,20 @@ std::size_t checked_write_at(const File& file, const void* buffer, std::size_t c
 
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin) {
     const long long position = platform::seek_file(file.fd.get(), offset, origin);
-    if (position < 0) fail_on(file.path, platform::last_error(), "Error Seeking File", 240);
+    if (position < 0) fail_on(file.path, platform::last_error(), Status::seek_failed);
     return static_cast<std::uint64_t>(position);
 }
 
 std::uint64_t file_length(const File& file) {
     const long long length = platform::file_length(file.fd.get());
-    if (length < 0) fail_on(file.path, platform::last_error(), "Error Reading File", 242);
+    if (length < 0) fail_on(file.path, platform::last_error(), Status::read_failed);
     return static_cast<std::uint64_t>(length);
 }
 
 std::optional<platform::EntryKind> checked_entry_kind(const std::string& path) {
     const std::optional<platform::EntryKind> kind = platform::entry_kind(path);
     if (!kind && !platform::is_absent_error(platform::last_error())) {
-        fail_on(path, platform::last_error(), "Error Reading File", 242);
+        fail_on(path, platform::last_error(), Status::read_failed);
     }
     return kind;
 }
@@ -92,7 +88,7 @@ std::optional<platform::EntryKind> checked_entry_kind(const std::string& path) {
 void checked_close(File& file) {
     const int handle = file.fd.release();
     if (handle >= 0 && platform::close_file(handle) != 0) {
-        fail_on(file.path, platform::last_error(), "Error Writing File", 243);
+        fail_on(file.path, platform::last_error(), Status::write_failed);
     }
 }
 

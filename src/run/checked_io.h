@@ -1,4 +1,4 @@
-// File operations whose failure ends the run with its exit code, after a line
+// File operations whose failure ends the run with its status, after a line
 // that names the file and the system's reason. A short read at the end of a
 // file is no failure: callers compare the count.
 #pragma once
@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/fd.h"
 #include "platform/files.h"
@@ -24,11 +23,9 @@ struct File {
     explicit operator bool() const { return static_cast<bool>(fd); }
 };
 
-// Logs and shows "<path>: <reason>" for the system's error number.
+// Logs and shows "<path>: <reason>" for the system's error number, for a
+// failure that the run survives a while.
 void report_failure(const std::string& path, int error);
-// Reports the failure, then ends the run with the message and code.
-[[noreturn]] void fail_on(const std::string& path, int error, std::string_view message,
-                          unsigned code);
 
 // Opens a file without following a symbolic link (every file in the work
 // directories); 241 "Error Opening File" on failure.

@@ -1,16 +1,31 @@
 #include "run/console.h"
 
 #include "platform/terminal.h"
-#include "run/log.h"
-#include "run/run_state.h"
+#include "run/format.h"
+#include "run/interrupt.h"
 
 namespace run {
+
+namespace {
+
+struct ConsoleMemory {
+    bool show_progress = true;
+    std::string last_progress;  // the last output when it was a progress line, else empty
+};
+
+ConsoleMemory g_console;
+
+}  // namespace
+
+void show_progress_lines(bool shown) { g_console.show_progress = shown; }
+
+void forget_progress_line() { g_console.last_progress.clear(); }
 
 void print(std::string_view text) {
     if (text.empty()) return;
     platform::console_write(text.data(), text.size());
     // Only a progress line can repeat the last output; every other text ends that.
-    g_run.console_last_output.clear();
+    g_console.last_progress.clear();
 }
 
 void print_error(std::string_view text) {
@@ -18,9 +33,9 @@ void print_error(std::string_view text) {
 }
 
 void print_progress(const std::string& line) {
-    if (!g_run.show_progress || line == g_run.console_last_output) return;
+    if (!g_console.show_progress || line == g_console.last_progress) return;
     platform::console_write(line.data(), line.size());
-    g_run.console_last_output = line;
+    g_console.last_progress = line;
 }
 
 void print_read_progress(unsigned long long remaining, unsigned long long total) {
@@ -36,7 +51,7 @@ void print_pair_progress(unsigned outer, unsigned inner) {
 
 bool ask_yes_no(std::string_view prompt) {
     const int key = platform::ask_key(prompt);
-    g_run.console_last_output.clear();
+    g_console.last_progress.clear();
     check_interrupt();
     // No answer at the end of the input: no, and no character to echo.
     if (key < 0) {

@@ -1,32 +1,24 @@
-// Every message of a run passes through LogLine: appended to MGX.LOG and, for
-// most messages, also shown on the console. fatal_exit is the only way out.
+// The messages of a run: appended to MGX.LOG and, for most of them, also
+// shown on the console.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "run/format.h"
+#include "run/status.h"
 
 namespace run {
 
-// printf-style formatting into a string of any length.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+constexpr const char* k_log_file = "MGX.LOG";
 
-// Places a text in LogLine.
-void set_log_line(std::string text);
-// Appends the text of LogLine to MGX.LOG; failures are silent.
-void log_line();
-// Places the text in LogLine and appends it to the log.
-void log_only(std::string text);
-// Places, logs, and shows LogLine on the console.
-void log_and_print(std::string text);
-// Shows the current LogLine on the console.
-void print_log_line();
+// Appends a text to the log; failures are silent.
+void log_only(std::string_view text);
+// Appends a text to the log and shows it on the console.
+void log_and_print(std::string_view text);
 
-// Logs "MGX: <message>, Return Code = <code>", shows it (on standard error
-// for every code but 0) and ends the process with the low byte of the code;
-// the exit routines run on the way out.
-[[noreturn]] void fatal_exit(std::string_view message, unsigned code);
-
-// Ends the run when a termination signal has arrived since the last check.
-void check_interrupt();
+// Writes the lines of a run's end: its detail (logged and shown), then
+// "MGX: <text>, Return Code = <code>", logged and shown on standard output
+// for the normal end and on standard error for every other.
+void announce_end(const RunEnd& end);
 
 }  // namespace run

@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "run/checked_io.h"
-#include "run/run_state.h"
+#include "run/status.h"
 
 namespace run {
 
@@ -21,7 +21,6 @@ SplitPath split_path(const std::string& path) {
         parts.name = rest.substr(0, dot);
         parts.extension = rest.substr(dot);
     }
-    parts.wildcard = rest.find_first_of("*?") != std::string::npos;
     return parts;
 }
 
@@ -48,7 +47,7 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 
 std::vector<platform::DirEntry> checked_list(const std::string& dir) {
     platform::DirListing listing = platform::list_directory(dir);
-    if (listing.error != 0) fail_on(dir, listing.error, "Error Reading File", 242);
+    if (listing.error != 0) fail_on(dir, listing.error, Status::read_failed);
     return std::move(listing.entries);
 }
 
@@ -65,7 +64,7 @@ std::optional<std::string> find_ignoring_case(const std::string& dir,
     return first;
 }
 
-bool regular_file_exists(const std::string& path) {
+bool make_regular_file_writable(const std::string& path) {
     if (checked_entry_kind(path) != platform::EntryKind::regular) return false;
     platform::make_writable(path);
     return true;
@@ -87,8 +86,10 @@ PacketFiles find_packet_files(const std::string& dir, const std::string& packet_
     return files;
 }
 
-std::string dest_packet_file(const std::string& extension) {
-    return merge_path(k_dest_dir, g_run.packet_id, extension);
+PacketFiles merged_packet_files(const std::string& packet_id) {
+    auto merged = [&](const char* extension) { return merge_path(k_dest_dir, packet_id, extension); };
+    return {merged("INF"), merged("MIX"), merged("FTI"),
+            merged("DAT"), merged("XTI"), merge_path(k_dest_dir, k_new_files_name, "")};
 }
 
 std::string intermediate_file(const std::string& extension) {

@@ -14,14 +14,12 @@ constexpr const char* k_source_dir = "$$_S_$$.TMP";
 constexpr const char* k_dest_dir = "$$_D_$$.TMP";
 constexpr const char* k_intermediate_name = "$$_T_$$";
 constexpr const char* k_packing_file = "$$_P_$$.TMP";
-constexpr const char* k_log_file = "MGX.LOG";
 constexpr const char* k_new_files_name = "NewFiles.BW";
 
 struct SplitPath {
     std::string directory;  // through the last '/', or empty
     std::string name;       // up to the last dot
     std::string extension;  // from the last dot on (dot included), or empty
-    bool wildcard = false;  // '*' or '?' in name or extension
 };
 
 SplitPath split_path(const std::string& path);
@@ -44,9 +42,9 @@ std::vector<platform::DirEntry> checked_list(const std::string& dir);
 // order. Gives the path, or nothing.
 std::optional<std::string> find_ignoring_case(const std::string& dir, const std::string& file_name);
 
-// Whether a regular file (not a link) stands at `path`; makes it writable so
-// that it can be rebuilt.
-bool regular_file_exists(const std::string& path);
+// Whether a regular file (not a link) stands at `path`; when one does, it is
+// made writable, so that it can be rebuilt.
+bool make_regular_file_writable(const std::string& path);
 
 // The files of one packet in a directory, each found ignoring case, or the
 // name MGX would create when it is absent. Built once after unpacking.
@@ -60,8 +58,9 @@ struct PacketFiles {
 };
 PacketFiles find_packet_files(const std::string& dir, const std::string& packet_id);
 
-// <packet ID>.<ext> in the destination work directory.
-std::string dest_packet_file(const std::string& extension);
+// The merged packet's files in the destination work directory, under the
+// packet ID: <packet ID>.<ext> and NewFiles.BW.
+PacketFiles merged_packet_files(const std::string& packet_id);
 // $$_T_$$.<ext> in the destination work directory.
 std::string intermediate_file(const std::string& extension);
 

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
-#include "run/memory.h"
+#include "run/progress.h"
 
 namespace run {
 
@@ -35,6 +37,26 @@ void for_each_record(const File& file, std::uint64_t length, std::size_t record_
         }
         remaining -= got;
     }
+}
+
+// The same for the whole records only, `each(record)` or `each(record,
+// remaining)`: a short last record is passed by, since every reader of packet
+// files takes whole records only. With `progress`, its figure is shown before
+// every record, the short one too.
+template <std::size_t RecordSize, typename Each>
+void for_each_whole_record(const File& file, std::uint64_t length, Each&& each,
+                           ReadProgress* progress = nullptr) {
+    using Record = std::span<const std::uint8_t, RecordSize>;
+    for_each_record(file, length, RecordSize,
+                    [&](std::span<const std::uint8_t> bytes, std::uint64_t remaining) {
+                        if (progress != nullptr) show_read_progress(*progress, remaining);
+                        if (bytes.size() < RecordSize) return;
+                        if constexpr (std::is_invocable_v<Each&, Record, std::uint64_t>) {
+                            each(Record(bytes.data(), RecordSize), remaining);
+                        } else {
+                            each(Record(bytes.data(), RecordSize));
+                        }
+                    });
 }
 
 }  // namespace run

@@ -4,8 +4,8 @@
 
 #include "platform/files.h"
 #include "run/checked_io.h"
-#include "run/log.h"
 #include "run/paths.h"
+#include "run/status.h"
 
 namespace run {
 
@@ -13,7 +13,7 @@ namespace {
 
 void require_real_directory(const char* name) {
     const std::optional<platform::EntryKind> kind = platform::entry_kind(name);
-    if (kind && *kind != platform::EntryKind::directory) fatal_exit("Error Opening File", 241);
+    if (kind && *kind != platform::EntryKind::directory) end_run(Status::open_failed);
 }
 
 bool is_directory(const std::string& name) {
@@ -57,7 +57,7 @@ void clear_dir(const std::string& directory) {
         const std::string path = merge_path(directory, entry.name, "");
         platform::make_writable(path);
         if (platform::delete_file(path) != 0) {
-            fail_on(path, platform::last_error(), "Error Writing File", 243);
+            fail_on(path, platform::last_error(), Status::write_failed);
         }
     }
 }

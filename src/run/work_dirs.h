@@ -17,8 +17,8 @@ void take_work_dirs();
 // directory; nothing when the name is not a real directory. A file that
 // cannot be deleted ends the run with 243, naming it.
 void clear_dir(const std::string& directory);
-// The exit routine: empties and removes the work directories and deletes the
-// packer's output file.
+// The exit routine, run once the run's end is written: empties and removes the
+// work directories and deletes the packer's output file.
 void exit_cleanup();
 
 }  // namespace run

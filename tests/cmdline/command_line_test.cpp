@@ -5,23 +5,32 @@
 #include <vector>
 
 #include "cmdline/usage.h"
-#include "run/run_state.h"
+#include "packages/archiver_kind.h"
+#include "run/options.h"
+#include "run/paths.h"
+#include "support/run_end.h"
 #include "support/test_dir.h"
 #include "support/usage_text.h"
 
 namespace {
 
-using run::g_run;
-
 class CommandLine : public testsupport::InTestDir {
   protected:
+    // Every packer taken as available.
     void parse(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "mgx");
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
-        cmdline::parse_command_line(static_cast<int>(argv.size()), argv.data(),
-                                    [](run::PackerKind) { return true; });
+        options_ = cmdline::parse_command_line(
+            static_cast<int>(argv.size()), argv.data(), [](char letter) {
+                const run::PackerKind kind = packages::kind_of_letter(letter);
+                return cmdline::PackerChoice{kind, packages::kind_name(kind), true};
+            });
     }
+    int status_of_parse(std::vector<std::string> arguments) {
+        return testsupport::end_status_of([&] { parse(std::move(arguments)); });
+    }
+    run::Options options_;
     std::string log() const { return dir_.read_text("MGX.LOG"); }
 };
 
@@ -58,9 +67,8 @@ TEST_F(CommandLine, SwitchesByLetterWhateverTheirCaseAndPrefix) {
         {{"/Q", "/", "-", "/1", "M.*"}, with([](run::Switches&) {})},
     };
     for (const Case& c : cases) {
-        run::reset_run_state();
         parse(c.arguments);
-        const run::Switches& got = g_run.switches;
+        const run::Switches& got = options_.switches;
         const run::Switches& want = c.expected;
         const std::string where = c.arguments.front();
         EXPECT_EQ(got.A, want.A) << where;
@@ -92,33 +100,33 @@ TEST_F(CommandLine, FileSpecificationGivesDirectoryAndPacketId) {
         {{"/A", "12"}, "12", "", 1},
     };
     for (const Case& c : cases) {
-        run::reset_run_state();
         parse(c.arguments);
-        EXPECT_EQ(g_run.packet_id, c.packet_id) << c.arguments.front();
-        EXPECT_EQ(g_run.file_specs.back().directory, c.directory) << c.arguments.front();
-        EXPECT_EQ(g_run.file_specs.size(), c.specs) << c.arguments.front();
-        EXPECT_EQ(g_run.file_specs.back().text, c.arguments.back());
+        EXPECT_EQ(options_.packet_id, c.packet_id) << c.arguments.front();
+        EXPECT_EQ(run::split_path(options_.file_specs.back()).directory, c.directory)
+            << c.arguments.front();
+        EXPECT_EQ(options_.file_specs.size(), c.specs) << c.arguments.front();
+        EXPECT_EQ(options_.file_specs.back(), c.arguments.back());
     }
 }
 
 TEST_F(CommandLine, SingleAreaModeTurnsOffNewFilesAndRemoval) {
     parse({"/A012", "/N", "/F", "MYBBS.*"});
-    EXPECT_EQ(g_run.switches.N, 0);
-    EXPECT_EQ(g_run.switches.F, 0);
-    EXPECT_EQ(g_run.switches.A, 12);
+    EXPECT_EQ(options_.switches.N, 0);
+    EXPECT_EQ(options_.switches.F, 0);
+    EXPECT_EQ(options_.switches.A, 12);
     EXPECT_NE(log().find("AreaFlag is On, NewFlag and FreeFlag set to OFF\n"), std::string::npos);
     EXPECT_NE(log().find("Flags: A = 12, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"),
               std::string::npos);
 }
 
 TEST_F(CommandLine, WildcardInTheNameEndsTheRunAtOnce) {
-    EXPECT_EXIT(parse({"*.ZIP", "/D"}), ::testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(parse({"MYBBS.*", "in/MY?BS.ZIP"}), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(status_of_parse({"*.ZIP", "/D"}), 255);
+    EXPECT_EQ(status_of_parse({"MYBBS.*", "in/MY?BS.ZIP"}), 255);
 }
 
 TEST_F(CommandLine, NoPacketIdPrintsUsageAndEndsWithOne) {
-    EXPECT_EXIT(parse({"/D"}), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(parse({"dir/"}), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(status_of_parse({"/D"}), 1);
+    EXPECT_EQ(status_of_parse({"dir/"}), 1);
 }
 
 TEST(UsageText, IsTheTextUsersRead) {

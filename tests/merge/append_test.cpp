@@ -9,7 +9,7 @@
 #include "merge/area_list.h"
 #include "merge/reader_index.h"
 #include "package_loop.h"
-#include "run/run_state.h"
+#include "run/options.h"
 #include "support/packet_records.h"
 #include "support/packet_steps.h"
 
@@ -55,14 +55,14 @@ TEST_F(AppendTest, RebasesTextAndHeaderOffsetsForLaterPackages) {
                     .dat = text_of(30, '0')};
 
     merge(first.files());
-    EXPECT_EQ(run::g_run.dat_base, 0u);
-    EXPECT_EQ(run::g_run.fti_base, 0u);
+    EXPECT_EQ(merging_.dat_base, 0u);
+    EXPECT_EQ(merging_.fti_base, 0u);
     merge(second.files());
-    EXPECT_EQ(run::g_run.dat_base, 100u);
-    EXPECT_EQ(run::g_run.fti_base, 372u);
+    EXPECT_EQ(merging_.dat_base, 100u);
+    EXPECT_EQ(merging_.fti_base, 372u);
     merge(third.files());
-    EXPECT_EQ(run::g_run.dat_base, 150u);
-    EXPECT_EQ(run::g_run.fti_base, 930u);
+    EXPECT_EQ(merging_.dat_base, 150u);
+    EXPECT_EQ(merging_.fti_base, 930u);
 
     EXPECT_EQ(read_file(dest("DAT")), joined({first.dat, second.dat, third.dat}));
     EXPECT_EQ(read_file(intermediate("FTI")),
@@ -72,7 +72,7 @@ TEST_F(AppendTest, RebasesTextAndHeaderOffsetsForLaterPackages) {
     EXPECT_EQ(read_file(intermediate("MIX")),
               joined({mix_record({"5", 2, 0, 0}), mix_record({"5", 3, 1, 372}),
                       mix_record({"9", 1, 0, 930})}));
-    EXPECT_EQ(run::g_run.area_index_table, (std::vector<std::uint16_t>{0, 0, 1}));
+    EXPECT_EQ(merging_.area_index_table, (std::vector<std::uint16_t>{0, 0, 1}));
 }
 
 TEST_F(AppendTest, ProgressPerDatChunkAndPerFtiRecord) {
@@ -82,10 +82,10 @@ TEST_F(AppendTest, ProgressPerDatChunkAndPerFtiRecord) {
                        header_record("All", 2, 1, 3), Bytes(10, 0)}),
         .dat = text_of(2 * 32768 + 100, 'a')};
     const packages::UnpackedPackage unpacked = unpack(package.files());
-    merge::merge_package_areas(unpacked.files);
+    merge::merge_package_areas(unpacked.files, merging_);
     const std::string console = testsupport::console_of([&] {
-        run::g_run.dat_base = merge::append_package_dat(unpacked.files);
-        run::g_run.fti_base = merge::append_package_fti(unpacked.files, run::g_run.dat_base);
+        merging_.dat_base = merge::append_package_dat(unpacked.files, merging_.merged.dat);
+        merging_.fti_base = merge::append_package_fti(unpacked.files, merging_.dat_base);
     });
     EXPECT_EQ(console, "0%\r50%\r100%\r.Dat is Copied\n0%\r33%\r66%\r99%\r.Fti is Copied\n");
     EXPECT_EQ(read_file(dest("DAT")), package.dat);
@@ -104,7 +104,7 @@ TEST_F(AppendTest, DropsMixRecordsWithoutMessagesOrWithoutAnArea) {
         .dat = text_of(10, 'a')};
     merge(package.files());
     EXPECT_EQ(read_file(intermediate("MIX")), mix_record({"7", 1, 1, 186}));
-    EXPECT_EQ(run::g_run.area_index_table, (std::vector<std::uint16_t>{0}));
+    EXPECT_EQ(merging_.area_index_table, (std::vector<std::uint16_t>{0}));
 }
 
 TEST_F(AppendTest, MixRecordFollowsTheNewerSpellingOfItsArea) {
@@ -135,7 +135,7 @@ TEST_F(AppendTest, MixRecordIsCutToTheMessagesInsideItsPackageFti) {
     EXPECT_EQ(read_file(intermediate("MIX")),
               joined({mix_record({"5", 2, 2, 186}), mix_record({"7", 2, 1, 186}),
                       mix_record({"9", 2, 2, 10})}));
-    EXPECT_EQ(run::g_run.area_index_table.size(), 3u);
+    EXPECT_EQ(merging_.area_index_table.size(), 3u);
 }
 
 TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
@@ -164,8 +164,8 @@ TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
         const RawPacket package{.inf = areas_inf({}, c.login, c.alias),
                                 .fti = header_record(c.to_name, 0, 0, 1)};
         const packages::UnpackedPackage unpacked = unpack(package.files());
-        merge::merge_package_areas(unpacked.files);
-        merge::ensure_package_xti(unpacked.files);
+        merge::merge_package_areas(unpacked.files, merging_);
+        merge::ensure_package_xti(unpacked.files, merging_.inf_header);
         EXPECT_EQ(read_file(source("XTI")), (Bytes{c.flags, 0})) << c.login << "/" << c.to_name;
     }
 }
@@ -206,15 +206,15 @@ TEST_F(AppendTest, OddLengthXtiAppendsOnlyWholeRecords) {
 }
 
 TEST_F(AppendTest, LinksInTheSourceDirectoryAreNeitherReadNorFollowed) {
-    run::g_run.switches.N = 1;
+    options_.switches.N = 1;
     dir_.write("outside.xti", Bytes{0x04, 0x08});
     dir_.write("outside.bw", Bytes{'X'});
     const RawPacket package{.inf = areas_inf({}, "Me"), .fti = header_record("Me", 0, 0, 1)};
-    const packages::UnpackedPackage unpacked = unpack(package.files());
     // Links are no packet files: the package's names stay those MGX would create.
-    fs::create_symlink(fs::absolute("outside.xti"), source("XTI"));
-    fs::create_symlink(fs::absolute("outside.bw"), fs::path(run::k_source_dir) / "NewFiles.BW");
-    mgx::merge_package(unpacked);
+    merge(package.files(), testsupport::stamp_time(0), [] {
+        fs::create_symlink(fs::absolute("outside.xti"), source("XTI"));
+        fs::create_symlink(fs::absolute("outside.bw"), fs::path(run::k_source_dir) / "NewFiles.BW");
+    });
     EXPECT_EQ(read_file(intermediate("XTI")), (Bytes{0x04, 0x00}));
     EXPECT_EQ(read_file("outside.xti"), (Bytes{0x04, 0x08}));
     EXPECT_FALSE(fs::exists(fs::path(run::k_dest_dir) / "NewFiles.BW"));
@@ -224,7 +224,7 @@ TEST_F(AppendTest, LinksInTheSourceDirectoryAreNeitherReadNorFollowed) {
 }
 
 TEST_F(AppendTest, NewFilesAreConcatenatedInPackageOrder) {
-    run::g_run.switches.N = 1;
+    options_.switches.N = 1;
     RawPacket with{.inf = areas_inf({}), .new_files = Bytes{'A', 'A', '\n'}};
     merge(with.files());
     RawPacket without = with;
@@ -246,7 +246,7 @@ TEST_F(AppendTest, NewFilesAreConcatenatedInPackageOrder) {
 }
 
 TEST_F(AppendTest, NoNewFilesInAnyPackageCreatesNone) {
-    run::g_run.switches.N = 1;
+    options_.switches.N = 1;
     const RawPacket package{.inf = areas_inf({})};
     merge(package.files());
     merge(package.files());

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_state.h"
+#include "run/options.h"
 #include "support/packet_records.h"
 #include "support/packet_steps.h"
 
@@ -40,9 +40,9 @@ struct NodeView {
     std::string title;
     bool operator==(const NodeView&) const = default;
 };
-std::vector<NodeView> nodes() {
+std::vector<NodeView> nodes_of(const merge::MergeState& merging) {
     std::vector<NodeView> out;
-    for (const auto& [key, node] : run::g_run.area_list.nodes) {
+    for (const auto& [key, node] : merging.area_list.nodes) {
         const testsupport::InfAreaRecord area = testsupport::decode_inf_area(node.area);
         out.push_back({key, node.index, area.number, area.title});
     }
@@ -54,8 +54,8 @@ TEST_F(AreaListTest, KeepsKeyOrderAndGivesIndexesInCreationOrder) {
     merge(inf_only({{"7", "seven"}}, "two"));
     const std::vector<NodeView> expected = {
         {5, 0, "5", "five"}, {7, 2, "7", "seven"}, {9, 1, "9", "nine"}};
-    EXPECT_EQ(nodes(), expected);
-    EXPECT_EQ(run::g_run.area_count, 3);
+    EXPECT_EQ(nodes_of(merging_), expected);
+    EXPECT_EQ(merging_.area_count, 3);
 }
 
 TEST_F(AreaListTest, NewerStampWinsTheDescriptionEqualOrOlderKeepsIt) {
@@ -73,11 +73,11 @@ TEST_F(AreaListTest, NewerStampWinsTheDescriptionEqualOrOlderKeepsIt) {
         restart();
         merge(inf_only({{"12", "first"}}, "one"), stamp_time(0));
         merge(inf_only({{"12", "second"}}, "two"), stamp_time(-c.second_package_age));
-        ASSERT_EQ(nodes().size(), 1u) << c.name;
-        EXPECT_EQ(nodes()[0].title, c.kept) << c.name;
-        EXPECT_EQ(nodes()[0].index, 0u) << c.name;
+        ASSERT_EQ(nodes_of(merging_).size(), 1u) << c.name;
+        EXPECT_EQ(nodes_of(merging_)[0].title, c.kept) << c.name;
+        EXPECT_EQ(nodes_of(merging_)[0].index, 0u) << c.name;
         // The header is the last package's whatever its stamp.
-        EXPECT_EQ(Bytes(run::g_run.inf_header.begin(), run::g_run.inf_header.end()),
+        EXPECT_EQ(Bytes(merging_.inf_header.begin(), merging_.inf_header.end()),
                   testsupport::inf_header(header_named("two")))
             << c.name;
     }
@@ -89,14 +89,14 @@ TEST_F(AreaListTest, TextsWithOneKeyShareANode) {
     merge(inf_only({{"07", "e"}, {"B2", "f"}, {"65537", "g"}, {"12", "h"}, {"12", "i"}}, "two"));
     const std::vector<NodeView> expected = {
         {0, 1, "B2", "f"}, {1, 2, "65537", "g"}, {7, 0, "07", "e"}, {12, 3, "12", "h"}};
-    EXPECT_EQ(nodes(), expected);
-    EXPECT_EQ(run::g_run.area_count, 4);
+    EXPECT_EQ(nodes_of(merging_), expected);
+    EXPECT_EQ(merging_.area_count, 4);
 }
 
 TEST_F(AreaListTest, TextLookupFollowsANewerDescription) {
     merge(inf_only({{"7", "old"}}, "one"), stamp_time(-86400));
     merge(inf_only({{"07", "new"}}, "two"));
-    const auto& by_text = run::g_run.area_list.by_text;
+    const auto& by_text = merging_.area_list.by_text;
     EXPECT_EQ(by_text.count("7"), 0u);
     ASSERT_EQ(by_text.count("07"), 1u);
     EXPECT_EQ(by_text.at("07"), 7);
@@ -105,10 +105,10 @@ TEST_F(AreaListTest, TextLookupFollowsANewerDescription) {
 
 TEST_F(AreaListTest, HeaderOnlyInfSetsHeaderAndStampAndAddsNoArea) {
     merge(inf_only({}, "seven"));
-    EXPECT_TRUE(nodes().empty());
-    EXPECT_EQ(Bytes(run::g_run.inf_header.begin(), run::g_run.inf_header.end()),
+    EXPECT_TRUE(nodes_of(merging_).empty());
+    EXPECT_EQ(Bytes(merging_.inf_header.begin(), merging_.inf_header.end()),
               testsupport::inf_header(header_named("seven")));
-    EXPECT_NE(run::g_run.inf_stamp.date, 0);
+    EXPECT_NE(merging_.inf_stamp.date, 0);
 }
 
 TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
@@ -130,9 +130,9 @@ TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
         Bytes& inf = package.at("MYBBS.INF");
         inf.resize(inf.size() + c.extra_bytes, '9');
         const packages::UnpackedPackage unpacked = unpack(package);
-        EXPECT_EQ(testsupport::console_of([&] { merge::merge_package_areas(unpacked.files); }),
+        EXPECT_EQ(testsupport::console_of([&] { merge::merge_package_areas(unpacked.files, merging_); }),
                   c.console);
-        EXPECT_EQ(nodes().size(), c.records);
+        EXPECT_EQ(nodes_of(merging_).size(), c.records);
     }
     EXPECT_EQ(log_text(), ".Inf is Copied\n.Inf is Copied\n");
 }

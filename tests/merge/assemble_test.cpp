@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run/log.h"
-#include "run/run_state.h"
+#include "run/options.h"
 #include "support/packet_records.h"
 #include "support/packet_steps.h"
 
@@ -80,7 +80,7 @@ TEST_F(AssembleTest, GroupsMessagesByAreaInAreaOrder) {
     EXPECT_EQ(read_file(dest("XTI")), (Bytes{0,    0, 0x04, 0,    0, 0, 0x04, 0x08, 0, 0,
                                              0x04, 0, 0,    0x08, 0, 0, 0x04, 0,    0, 0}));
     EXPECT_EQ(read_file(dest("DAT")), joined({Bytes(50, 'a'), Bytes(25, 'b')}));
-    EXPECT_TRUE(run::g_run.area_list.nodes.empty());
+    EXPECT_TRUE(merging_.area_list.nodes.empty());
     const std::string package_lines =
         ".Inf is Copied\n.Dat is Copied\n.Fti is Copied\n.Mix is Copied\n";
     EXPECT_EQ(log_text(), package_lines + ".Xti is not Found, Creat New One...\n.Xti is Copied\n" +
@@ -89,7 +89,7 @@ TEST_F(AssembleTest, GroupsMessagesByAreaInAreaOrder) {
 }
 
 TEST_F(AssembleTest, WithoutXtiNoReaderIndexAnywhere) {
-    run::g_run.switches.X = 0;
+    options_.switches.X = 0;
     const Example example;
     merge(example.first.files());
     EXPECT_FALSE(fs::exists(source("XTI")));

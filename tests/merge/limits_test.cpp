@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "run/run_state.h"
 #include "support/packet_records.h"
 #include "support/packet_steps.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ using testsupport::joined;
 using testsupport::mix_record;
 using testsupport::RawPacket;
 
-class LimitsDeathTest : public testsupport::PacketSteps {};
+class Limits : public testsupport::PacketSteps {};
+
+using testsupport::end_status_of;
 
 // An INF listing areas 0 to count - 1.
 testsupport::FileSet many_areas(unsigned count) {
@@ -53,54 +55,54 @@ bool log_ends_with(const std::string& line) {
            log.compare(log.size() - line.size(), line.size(), line) == 0;
 }
 
-TEST_F(LimitsDeathTest, AreaCountUpTo65530) {
+TEST_F(Limits, AreaCountUpTo65530) {
     merge(many_areas(65530));
-    EXPECT_EQ(run::g_run.area_count, 65530);
-    EXPECT_EXIT(merge(many_areas(65531)), ::testing::ExitedWithCode(245), "");
+    EXPECT_EQ(merging_.area_count, 65530);
+    EXPECT_EQ(end_status_of([&] { merge(many_areas(65531)); }), 245);
     EXPECT_TRUE(log_ends_with(fatal_line("Too Many Area to merge", 245)));
 }
 
-TEST_F(LimitsDeathTest, MixEntriesUpTo65516) {
-    run::g_run.switches.X = 0;
+TEST_F(Limits, MixEntriesUpTo65516) {
+    options_.switches.X = 0;
     merge(many_mix_records(65516));
-    EXPECT_EQ(run::g_run.area_index_table.size(), 65516u);
-    EXPECT_EXIT(merge(many_mix_records(1)), ::testing::ExitedWithCode(247), "");
+    EXPECT_EQ(merging_.area_index_table.size(), 65516u);
+    EXPECT_EQ(end_status_of([&] { merge(many_mix_records(1)); }), 247);
     EXPECT_TRUE(log_ends_with(fatal_line("Too Many Mix Record to Merge", 247)));
 }
 
-TEST_F(LimitsDeathTest, OnePackageReachesTheMixEntryLimit) {
-    run::g_run.switches.X = 0;
-    EXPECT_EXIT(merge(many_mix_records(65517)), ::testing::ExitedWithCode(247), "");
+TEST_F(Limits, OnePackageReachesTheMixEntryLimit) {
+    options_.switches.X = 0;
+    EXPECT_EQ(end_status_of([&] { merge(many_mix_records(65517)); }), 247);
     EXPECT_TRUE(log_ends_with(fatal_line("Too Many Mix Record to Merge", 247)));
 }
 
-TEST_F(LimitsDeathTest, AreaOfMoreThan65535MessagesEndsTheAssembly) {
+TEST_F(Limits, AreaOfMoreThan65535MessagesEndsTheAssembly) {
     // Two records of 32768 messages over one FTI of 32768 headers: 65536 in all.
     RawPacket package{.inf = one_area_inf(), .dat = Bytes{'t'}};
     const Bytes header = header_record("All", 0, 1, 1);
     for (int i = 0; i < 32768; ++i)
         package.fti.insert(package.fti.end(), header.begin(), header.end());
     package.mix = joined({mix_record({"1", 32768, 0, 0}), mix_record({"1", 32767, 0, 0})});
-    run::g_run.switches.X = 0;
+    options_.switches.X = 0;
     merge(package.files());
     // 65535 messages still fit in one record.
     assemble();
     EXPECT_EQ(testsupport::read_file(dest("MIX")), mix_record({"1", 65535, 0, 0}));
 
     restart();
-    run::g_run.switches.X = 0;
+    options_.switches.X = 0;
     package.mix = joined({mix_record({"1", 32768, 0, 0}), mix_record({"1", 32768, 0, 0})});
     merge(package.files());
-    EXPECT_EXIT(assemble(), ::testing::ExitedWithCode(248), "");
+    EXPECT_EQ(end_status_of([&] { assemble(); }), 248);
     EXPECT_TRUE(log_ends_with(fatal_line("Too Many Message in Area", 248)));
 }
 
-TEST_F(LimitsDeathTest, PersonalCountPast65535EndsTheRun) {
+TEST_F(Limits, PersonalCountPast65535EndsTheRun) {
     for (const bool single_area : {false, true}) {
         restart();
         if (single_area) {
-            run::g_run.switches.A = 1;
-            run::g_run.single_area_mix.area_number[0] = '1';
+            options_.switches.A = 1;
+            merging_.single_area_mix.area_number[0] = '1';
         }
         const RawPacket package{
             .inf = one_area_inf(),
@@ -108,10 +110,10 @@ TEST_F(LimitsDeathTest, PersonalCountPast65535EndsTheRun) {
             .fti = header_record("x", 0, 1, 1),
             .dat = Bytes{'t'}};
         if (single_area) {
-            EXPECT_EXIT(merge(package.files()), ::testing::ExitedWithCode(248), "");
+            EXPECT_EQ(end_status_of([&] { merge(package.files()); }), 248);
         } else {
             merge(package.files());
-            EXPECT_EXIT(assemble(), ::testing::ExitedWithCode(248), "");
+            EXPECT_EQ(end_status_of([&] { assemble(); }), 248);
         }
         EXPECT_TRUE(log_ends_with(fatal_line("Too Many Message in Area", 248))) << single_area;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "merge/area_list.h"
-#include "run/run_state.h"
+#include "run/options.h"
 #include "support/packet_records.h"
 #include "support/packet_steps.h"
 
@@ -26,10 +26,10 @@ class SingleAreaTest : public testsupport::PacketSteps {
   protected:
     void SetUp() override {
         PacketSteps::SetUp();
-        run::g_run.switches.A = 12;
-        run::g_run.single_area_mix = {};
-        run::g_run.single_area_mix.area_number[0] = '1';
-        run::g_run.single_area_mix.area_number[1] = '2';
+        options_.switches.A = 12;
+        merging_.single_area_mix = {};
+        merging_.single_area_mix.area_number[0] = '1';
+        merging_.single_area_mix.area_number[1] = '2';
     }
 };
 
@@ -74,7 +74,7 @@ TEST_F(SingleAreaTest, CopiesTheChosenAreaOfEveryPackage) {
     EXPECT_EQ(read_file(dest("XTI")), (Bytes{0x04, 0, 0, 0, 0, 0x08}));
     EXPECT_EQ(read_file(dest("MIX")), mix_record({"12", 3, 1, 0}));
     EXPECT_EQ(read_file(dest("INF")), inf_with({"12", "20"}, "two"));
-    EXPECT_EQ(run::g_run.dat_base, 19u);
+    EXPECT_EQ(merging_.dat_base, 19u);
     EXPECT_FALSE(fs::exists(intermediate("FTI")));
     EXPECT_FALSE(fs::exists(intermediate("MIX")));
     EXPECT_EQ(log_text(),
@@ -84,7 +84,7 @@ TEST_F(SingleAreaTest, CopiesTheChosenAreaOfEveryPackage) {
 }
 
 TEST_F(SingleAreaTest, WithoutXtiNoneIsReadOrWritten) {
-    run::g_run.switches.X = 0;
+    options_.switches.X = 0;
     const RawPacket package{.inf = inf_with({"12"}, "one"),
                             .mix = mix_record({"12", 1, 0, 0}),
                             .fti = header_record("All", 0, 3, 1),
@@ -122,9 +122,11 @@ TEST_F(SingleAreaTest, ProgressPerCopiedMessage) {
         package.fti.insert(package.fti.end(), record.begin(), record.end());
     }
     const packages::UnpackedPackage unpacked = unpack(package.files());
-    merge::merge_package_areas(unpacked.files);
+    merge::merge_package_areas(unpacked.files, merging_);
     const std::string console = testsupport::console_of([&] {
-        run::g_run.dat_base = merge::copy_single_area(unpacked.files, run::g_run.dat_base);
+        merging_.dat_base =
+            merge::copy_single_area(unpacked.files, options_.switches.A,
+                                    options_.switches.X != 0, merging_.dat_base, merging_);
     });
     EXPECT_EQ(console,
               ".Xti is not Found, Creat New One...\n0%\r14%\r28%\r42%\r57%\r71%\r85%\r"
@@ -153,7 +155,7 @@ TEST_F(SingleAreaTest, MalformedInputStaysConsistent) {
                       header_record("All", 24, 3, 3), header_record("All", 27, 3, 3)}));
     EXPECT_EQ(read_file(dest("XTI")), (Bytes{0x04, 0x08, 0, 0, 0x04, 0, 0x04, 0}));
     EXPECT_EQ(read_file(dest("MIX")), mix_record({"12", 4, 4, 0}));
-    EXPECT_EQ(run::g_run.dat_base, 30u);
+    EXPECT_EQ(merging_.dat_base, 30u);
     expect_model_agrees();
 }
 

@@ -4,28 +4,25 @@
 // after a damaged package shows too. Every cut must end in a merged packet
 // exactly as the toolkit's model has it (the cut package merged as far as its
 // whole records go, or skipped when its INF no longer holds a header) or in
-// one of the program's own exit codes (240 to 248); never in a crash or a
-// sanitizer report. Each cut runs in a child process, since a step that fails
-// ends the run through exit().
+// one of the program's own exit statuses (240 to 248); never in a crash or a
+// sanitizer report. The cuts run one after another in this process.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "merge/append.h"
+#include "merge/merge_state.h"
 #include "package_loop.h"
-#include "packages/unpack.h"
-#include "platform/dir_search.h"
+#include "run/console.h"
+#include "run/options.h"
 #include "run/paths.h"
-#include "run/run_state.h"
 #include "run/work_dirs.h"
 #include "support/cut_loop.h"
 #include "support/merge_model.h"
 #include "support/packet_builder.h"
+#include "support/packet_steps.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -35,8 +32,6 @@ using testsupport::Bytes;
 using testsupport::FileSet;
 using testsupport::ModelPackage;
 using testsupport::ModelSwitches;
-
-constexpr const char* k_cut_dir = "cut";
 
 // The package that is cut: three areas, one of them without mail, a message
 // to the user, a reader index of its own.
@@ -62,29 +57,18 @@ std::vector<ModelPackage> cut_packages(const std::string& name, std::size_t leng
     return {{cut, 0}, {testsupport::build_packet(testsupport::small_packet("MYBBS", 2)), 2}};
 }
 
-// Lays the packages into the source work directory one after another and
-// merges them with the program's steps, then assembles the merged packet.
+// Merges the packages with the program's package loop, as they lie in the
+// source work directory one after another, then assembles the merged packet.
 void merge_packages(const std::vector<ModelPackage>& packages, const ModelSwitches& switches) {
-    run::reset_run_state();
-    run::g_run.show_progress = false;
-    run::g_run.packet_id = "MYBBS";
-    run::g_run.switches.X = switches.reader_index ? 1 : 0;
-    run::g_run.switches.A = switches.area;
-    merge::reserve_area_index_table();
-    int merged = 0;
-    for (std::size_t i = 0; i < packages.size(); ++i) {
-        run::clear_dir(run::k_source_dir);
-        testsupport::write_files(run::k_source_dir, packages[i].files);
-        fs::last_write_time(fs::path(run::k_source_dir) / "MYBBS.INF",
-                            testsupport::stamp_time(packages[i].inf_stamp));
-        const packages::UnpackOutcome unpacked =
-            packages::take_unpacked_packet("MYBBS.P" + std::to_string(i + 1), run::PackerKind::zip);
-        if (unpacked.package) {
-            ++merged;
-            mgx::merge_package(*unpacked.package);
-        }
-    }
-    if (merged != 0) mgx::assemble_packet();
+    run::Options options;
+    options.packet_id = "MYBBS";
+    options.switches.X = switches.reader_index ? 1 : 0;
+    options.switches.A = switches.area;
+    merge::MergeState merging = merge::start_merging();
+    merging.merged = run::merged_packet_files(options.packet_id);
+    const run::PackagesSeen seen =
+        mgx::merge_packages(options, testsupport::laid_out_packages(packages), merging);
+    if (seen.merged != 0) mgx::assemble_packet(options, merging);
 }
 
 // The packet files the steps left in the destination work directory.
@@ -141,14 +125,9 @@ class TruncatedPacket : public testsupport::InTestDir,
         const std::string name = std::string("MYBBS.") + GetParam();
         const std::vector<std::size_t> lengths =
             cut_lengths(name, package_to_cut().at(name).size());
-        fs::create_directories(fs::path(k_cut_dir) / run::k_source_dir);
-        fs::create_directory(fs::path(k_cut_dir) / run::k_dest_dir);
-        const auto setup = [] {
-            if (::chdir(k_cut_dir) != 0) std::_Exit(120);
-            // No archiver runs: take_unpacked_packet takes the files as they lie in
-            // the source directory, as an archiver would have left them.
-            ::setenv("PATH", "/nonexistent", 1);
-        };
+        fs::create_directory(run::k_source_dir);
+        fs::create_directory(run::k_dest_dir);
+        run::show_progress_lines(false);
         const auto cut = [&](std::size_t i) -> std::string {
             run::clear_dir(run::k_dest_dir);
             const std::vector<ModelPackage> packages = cut_packages(name, lengths[i]);
@@ -160,8 +139,8 @@ class TruncatedPacket : public testsupport::InTestDir,
         const auto describe = [&](std::size_t i) {
             return name + " cut to " + std::to_string(lengths[i]) + " bytes, " + mode;
         };
-        const testsupport::CutOutcomes outcomes = testsupport::run_cut_loop(
-            lengths.size(), setup, cut, describe, (dir_.root() / "child.err").string());
+        const testsupport::CutOutcomes outcomes =
+            testsupport::run_cut_loop(lengths.size(), cut, describe);
         EXPECT_EQ(outcomes.cuts, lengths.size());
         std::cout << "[cuts] " << outcomes.summary(name + ", " + mode) << '\n';
     }

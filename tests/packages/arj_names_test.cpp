@@ -39,7 +39,6 @@ class ArjHeaderWalk : public testsupport::InTestDir {
     void cut_at_every_length(const Bytes& archive, const std::string& what) {
         dir_.write("cut.arj", archive);
         ASSERT_TRUE(packages::arj_member_names_safe("cut.arj"));
-        const auto setup = [&] { dir_.write("cut.arj", archive); };
         const auto cut = [&](std::size_t i) -> std::string {
             std::filesystem::resize_file("cut.arj", archive.size() - 1 - i);
             if (packages::arj_member_names_safe("cut.arj")) return "!taken, though cut";
@@ -48,8 +47,8 @@ class ArjHeaderWalk : public testsupport::InTestDir {
         const auto describe = [&](std::size_t i) {
             return what + " cut to " + std::to_string(archive.size() - 1 - i) + " bytes";
         };
-        const testsupport::CutOutcomes outcomes = testsupport::run_cut_loop(
-            archive.size(), setup, cut, describe, (dir_.root() / "child.err").string());
+        const testsupport::CutOutcomes outcomes =
+            testsupport::run_cut_loop(archive.size(), cut, describe);
         EXPECT_EQ(outcomes.cuts, archive.size());
         std::cout << "[cuts] " << outcomes.summary(what) << '\n';
     }

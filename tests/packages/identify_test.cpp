@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "packages/archiver_kind.h"
 #include "packages/packers.h"
-#include "run/run_state.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -35,12 +35,12 @@ TEST(KindFromHeader, RecognisesTheFourSignatures) {
 }
 
 TEST(PackerTypeName, NamesEachKind) {
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(0)), "???");
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(1)), "ZIP");
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(2)), "ARJ");
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(3)), "RAR");
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(4)), "LZH");
-    EXPECT_STREQ(run::packer_kind_name(static_cast<run::PackerKind>(9)), "???");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(0)), "???");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(1)), "ZIP");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(2)), "ARJ");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(3)), "RAR");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(4)), "LZH");
+    EXPECT_STREQ(packages::kind_name(static_cast<run::PackerKind>(9)), "???");
 }
 
 TEST(PackerTimeLimit, BaseFromTheEnvironmentOnlyWhenAPositiveNumber) {
@@ -83,9 +83,8 @@ class SpaceRequest : public testsupport::InTestDir {};
 
 TEST_F(SpaceRequest, IsComputedInSixtyFourBits) {
     // Bases near the 32-bit limit would wrap the old request to a small figure.
-    run::g_run.dat_base = 0xFFFFFFFFu;
-    run::g_run.fti_base = 0xFFFFFFFFu;
-    const bool too_large = packages::package_too_large(std::uint64_t{1} << 30);
+    const std::uint64_t bases = std::uint64_t{0xFFFFFFFFu} + 0xFFFFFFFFu;
+    const bool too_large = packages::package_too_large(std::uint64_t{1} << 30, bases);
     const std::string text = dir_.read_text("MGX.LOG");
     ASSERT_EQ(text.rfind("FreeDisk = ", 0), 0u) << text;
     const std::size_t end = text.find(", Request = 34359738364\n");

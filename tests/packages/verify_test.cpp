@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "packages/archiver_kind.h"
 #include "packages/packers.h"
 
 namespace {
@@ -67,9 +68,9 @@ TEST(ArchiveListing, EachNativeListingGivesNamesAndSizes) {
          expected},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(packages::parse_listing(c.kind, c.listing), c.members)
-            << run::packer_kind_name(c.kind);
-        EXPECT_TRUE(packages::listing_holds(packages::parse_listing(c.kind, c.listing), expected));
+        const auto read_listing = packages::archiver_of(c.kind).read_listing;
+        EXPECT_EQ(read_listing(c.listing), c.members) << packages::kind_name(c.kind);
+        EXPECT_TRUE(packages::listing_holds(read_listing(c.listing), expected));
     }
 }
 
@@ -92,7 +93,7 @@ TEST(PackJob, NativePackersGetTheirSafeArguments) {
     ASSERT_NE(b, zip.args.end());
     EXPECT_TRUE(b[1].ends_with("/$$_D_$$.TMP")) << b[1];
     EXPECT_EQ(packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out").args.front(), "c1o5q");
-    EXPECT_EQ(packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out", packages::LhaMethod::stored)
+    EXPECT_EQ(packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out", packages::PackMethod::stored)
                   .args.front(),
               "c1o0q");
     // arj reads a name without an extension as NAME.arj unless it ends in a dot.

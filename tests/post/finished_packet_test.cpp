@@ -10,7 +10,7 @@
 #include "post/dup_check.h"
 #include "post/sort_by_date.h"
 #include "run/paths.h"
-#include "run/run_state.h"
+#include "run/options.h"
 #include "support/checksums.h"
 #include "support/packet_builder.h"
 #include "support/packet_records.h"
@@ -128,7 +128,7 @@ TEST_F(FinishedPacket, MarksLaterCopiesWithinAnAreaOnly) {
         {"3", a},
     });
     write_packet(p);
-    post::mark_duplicates();
+    post::mark_duplicates(merging_.merged);
     EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0, 0x08, 0, 0}));
     EXPECT_EQ(read_file(dest("MIX")), p.mix);
     EXPECT_EQ(read_file(dest("FTI")), p.fti);
@@ -144,7 +144,7 @@ TEST_F(FinishedPacket, ThreeCopiesMarkSecondAndThirdKeepingOtherBits) {
         {"10", " more\r", "", 0x01, 0x88},
     });
     write_packet(p);
-    post::mark_duplicates();
+    post::mark_duplicates(merging_.merged);
     EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0x00, 0x09, 0x08, 0xFF, 0x88}));
 }
 
@@ -183,7 +183,7 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
     }
     const Packet p = build_packet(messages);
     write_packet(p);
-    post::mark_duplicates();
+    post::mark_duplicates(merging_.merged);
     const Bytes xti = read_file(dest("XTI"));
     ASSERT_EQ(xti.size(), p.xti.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -211,7 +211,7 @@ TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
         {"2", near_limit},
     });
     write_packet(p);
-    post::mark_duplicates();
+    post::mark_duplicates(merging_.merged);
     EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0, 0, 0, 0x08, 0, 0x08}));
 }
 
@@ -219,7 +219,7 @@ TEST_F(FinishedPacket, TextCutShortByTheDatCountsWhatWasRead) {
     // The second header claims 500 bytes, but the DAT ends after its six.
     const Packet p = build_packet({{"1", " hello"}, {"1", " hello", "", 0, 0, 500}});
     write_packet(p);
-    post::mark_duplicates();
+    post::mark_duplicates(merging_.merged);
     EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0x08}));
     EXPECT_EQ(read_file(dest("DAT")), p.dat);
 }
@@ -228,7 +228,7 @@ TEST_F(FinishedPacket, DuplicateMarkingLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"1", " c"}, {"2", " a"}, {"2", " a"}});
     write_packet(p);
-    const std::string console = testsupport::console_of([] { post::mark_duplicates(); });
+    const std::string console = testsupport::console_of([&] { post::mark_duplicates(merging_.merged); });
     EXPECT_EQ(console, "  0%,   0%\r  0%,  33%\r  0%,  66%\r 50%,   0%\r 50%,  50%\rDupChecked.\n");
     EXPECT_EQ(log_text(), "DupChecked.\n");
 }
@@ -244,7 +244,7 @@ TEST_F(FinishedPacket, SortIsStableAndCarriesReaderRecords) {
         {"3", " m6", "01 Jan 95  00:00:00", 0x40, 0x00},
     });
     write_packet(p);
-    post::sort_by_date();
+    post::sort_by_date(merging_.merged, options_.switches.X != 0);
     const std::vector<std::size_t> order = {1, 3, 2, 0, 5, 4, 6};
     EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, order));
     EXPECT_EQ(read_file(dest("XTI")), xti_in_order(p, order));
@@ -262,7 +262,7 @@ TEST_F(FinishedPacket, SortedAreasStayAsTheyAre) {
         {"2", " d", "09 Sep 99  09:09:09"},
     });
     write_packet(p);
-    post::sort_by_date();
+    post::sort_by_date(merging_.merged, options_.switches.X != 0);
     EXPECT_EQ(read_file(dest("FTI")), p.fti);
     EXPECT_EQ(read_file(dest("XTI")), p.xti);
 }
@@ -279,18 +279,18 @@ TEST_F(FinishedPacket, SortFoldsYearsAndPutsDayZeroOfJanuary94Last) {
         {"1", " 7", "31 Jan 00  11:00:00"},
     });
     write_packet(p);
-    post::sort_by_date();
+    post::sort_by_date(merging_.merged, options_.switches.X != 0);
     EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {3, 4, 7, 6, 1, 5, 2, 0}));
 }
 
 TEST_F(FinishedPacket, SortWithoutReaderIndexMovesOnlyHeaders) {
-    run::g_run.switches.X = 0;
+    options_.switches.X = 0;
     const Packet p = build_packet({
         {"1", " a", "02 Jan 95  00:00:00"},
         {"1", " b", "01 Jan 95  00:00:00"},
     });
     write_packet(p, false);
-    post::sort_by_date();
+    post::sort_by_date(merging_.merged, options_.switches.X != 0);
     EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {1, 0}));
     EXPECT_FALSE(fs::exists(dest("XTI")));
     EXPECT_EQ(read_file(dest("MIX")), p.mix);
@@ -301,7 +301,7 @@ TEST_F(FinishedPacket, SortLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"2", " c"}, {"3", " d"}, {"4", " e"}});
     write_packet(p);
-    const std::string console = testsupport::console_of([] { post::sort_by_date(); });
+    const std::string console = testsupport::console_of([&] { post::sort_by_date(merging_.merged, options_.switches.X != 0); });
     EXPECT_EQ(console,
               "  0%,   0%\r  0%,  50%\r 25%,   0%\r 50%,   0%\r 75%,   0%\rMessage Sorted.\n");
     EXPECT_EQ(log_text(), "Message Sorted.\n");
@@ -314,8 +314,8 @@ TEST_F(FinishedPacket, MarksTravelWhenSortedAfterMarking) {
         {"1", "Xfirst copy\r--- x\r", "01 Mar 97  00:00:00"},
     });
     write_packet(p);
-    post::mark_duplicates();
-    post::sort_by_date();
+    post::mark_duplicates(merging_.merged);
+    post::sort_by_date(merging_.merged, options_.switches.X != 0);
     EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {2, 1, 0}));
     EXPECT_EQ(read_file(dest("XTI")), Bytes({0xEE, 0xEE, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(log_text(), "DupChecked.\nMessage Sorted.\n");

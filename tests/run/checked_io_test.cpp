@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "run/memory.h"
+#include "run/checked_alloc.h"
+#include "support/run_end.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST_F(CheckedIo, FailedAllocationLogsTheRequestAndEndsWith244) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer ends the process itself on an impossible allocation";
 #endif
-    EXPECT_EXIT(run::checked_alloc(std::size_t{1} << 62), ::testing::ExitedWithCode(244), "");
+    EXPECT_EQ(testsupport::end_status_of([] { run::checked_alloc(std::size_t{1} << 62); }), 244);
     const std::string log = log_text();
     EXPECT_NE(log.find(", Request = 4611686018427387904\n"), std::string::npos) << log;
     EXPECT_NE(log.find("MGX: Error Allocate Memory, Return Code = 244\n"), std::string::npos);
@@ -27,10 +28,12 @@ TEST_F(CheckedIo, FailedAllocationLogsTheRequestAndEndsWith244) {
 TEST_F(CheckedIo, FailedOpenEndsWith241AndRefusesLinks) {
     dir_.write("target", "x");
     std::filesystem::create_symlink("target", "link");
-    EXPECT_EXIT(run::checked_open("link", run::OpenMode::read_only), ::testing::ExitedWithCode(241),
-                "");
-    EXPECT_EXIT(run::checked_open("missing", run::OpenMode::read_only),
-                ::testing::ExitedWithCode(241), "");
+    EXPECT_EQ(testsupport::end_status_of(
+                  [] { run::checked_open("link", run::OpenMode::read_only); }),
+              241);
+    EXPECT_EQ(testsupport::end_status_of(
+                  [] { run::checked_open("missing", run::OpenMode::read_only); }),
+              241);
     // Each names the file and the reason first.
     EXPECT_EQ(log_text(),
               "link: Too many levels of symbolic links\n"
@@ -50,7 +53,7 @@ TEST_F(CheckedIo, ShortReadAtTheEndIsNoFailure) {
 TEST_F(CheckedIo, WriteToAReadOnlyHandleEndsWith243) {
     dir_.write("f", "abc");
     const run::File file = run::checked_open("f", run::OpenMode::read_only);
-    EXPECT_EXIT(run::checked_write(file, "x", 1), ::testing::ExitedWithCode(243), "");
+    EXPECT_EQ(testsupport::end_status_of([&] { run::checked_write(file, "x", 1); }), 243);
 }
 
 }  // namespace

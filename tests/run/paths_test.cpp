@@ -10,23 +10,21 @@ TEST(SplitPath, TakesDirectoryNameAndExtension) {
         const char* directory;
         const char* name;
         const char* extension;
-        bool wildcard;
     };
     const Case cases[] = {
-        {"/home/me/mail/MYBBS.*", "/home/me/mail/", "MYBBS", ".*", true},
-        {"MYBBS.ZIP", "", "MYBBS", ".ZIP", false},
-        {"in/*.ZIP", "in/", "*", ".ZIP", true},
-        {"dir/", "dir/", "", "", false},
-        {"VERYLONGNAME.000", "", "VERYLONGNAME", ".000", false},
-        {"a.b/NAME", "a.b/", "NAME", "", false},
-        {"back\\slash.x", "", "back\\slash", ".x", false},
+        {"/home/me/mail/MYBBS.*", "/home/me/mail/", "MYBBS", ".*"},
+        {"MYBBS.ZIP", "", "MYBBS", ".ZIP"},
+        {"in/*.ZIP", "in/", "*", ".ZIP"},
+        {"dir/", "dir/", "", ""},
+        {"VERYLONGNAME.000", "", "VERYLONGNAME", ".000"},
+        {"a.b/NAME", "a.b/", "NAME", ""},
+        {"back\\slash.x", "", "back\\slash", ".x"},
     };
     for (const Case& c : cases) {
         const run::SplitPath parts = run::split_path(c.path);
         EXPECT_EQ(parts.directory, c.directory) << c.path;
         EXPECT_EQ(parts.name, c.name) << c.path;
         EXPECT_EQ(parts.extension, c.extension) << c.path;
-        EXPECT_EQ(parts.wildcard, c.wildcard) << c.path;
     }
 }
 

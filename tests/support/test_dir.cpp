@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "run/run_state.h"
+#include "run/console.h"
 
 namespace testsupport {
 
@@ -22,7 +22,8 @@ TestDir::TestDir(Enter enter) {
     if (enter == Enter::yes) {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(root_);
-        run::reset_run_state();
+        run::show_progress_lines(true);
+        run::forget_progress_line();
     }
 }
 

@@ -1,7 +1,7 @@
 // The one owner of a test's files: a fresh temporary directory, made when the
 // test starts and removed when it ends. A unit test that calls the program's
-// steps also works inside it, with the run state reset, since every step
-// reads and writes files named relative to the current directory.
+// steps also works inside it, with a fresh console, since every step reads and
+// writes files named relative to the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ class TestDir {
     enum class Enter { no, yes };
 
     // <TMPDIR or /tmp>/mgx-test-XXXXXX. With Enter::yes the current directory
-    // moves there and run::reset_run_state() clears what an earlier test left.
+    // moves there and the console forgets what an earlier test showed.
     explicit TestDir(Enter enter = Enter::no);
     // Restores the current directory and removes the tree, also below
     // directories a test made unreadable; MGX_KEEP_TEST_DIRS keeps it.
@@ -43,7 +43,7 @@ class TestDir {
     std::filesystem::path previous_;
 };
 
-// A unit test that works inside its own TestDir (entered, run state reset).
+// A unit test that works inside its own TestDir (entered, console fresh).
 class InTestDir : public ::testing::Test {
   protected:
     TestDir dir_{TestDir::Enter::yes};

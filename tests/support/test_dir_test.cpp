@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "run/run_state.h"
+#include "run/console.h"
 
 namespace testsupport {
 namespace {
@@ -28,15 +28,21 @@ TEST(TestDirectory, IsFreshAndGoneAfterwardsEvenBelowAnUnreadableDirectory) {
     EXPECT_FALSE(fs::exists(root));
 }
 
-TEST(TestDirectory, EnteredItIsTheCurrentDirectoryWithAFreshRunState) {
+TEST(TestDirectory, EnteredItIsTheCurrentDirectoryWithAFreshConsole) {
     const fs::path before = fs::current_path();
-    run::g_run.packet_id = "LEFTOVER";
+    // A progress line the console remembers would hide the same line later.
+    run::show_progress_lines(true);
+    ::testing::internal::CaptureStdout();
+    run::print_progress("7%\r");
+    ::testing::internal::GetCapturedStdout();
     fs::path root;
     {
         const TestDir dir(TestDir::Enter::yes);
         root = dir.root();
         EXPECT_EQ(fs::current_path(), root);
-        EXPECT_EQ(run::g_run.packet_id, "");
+        ::testing::internal::CaptureStdout();
+        run::print_progress("7%\r");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "7%\r");
         dir.write("a/b.txt", "text");
         EXPECT_EQ(dir.read_text("a/b.txt"), "text");
         EXPECT_TRUE(fs::exists("a/b.txt"));

@@ -1,0 +1,65 @@
+// ZIP: PKUNZIP.EXE and PKZIP.EXE, or Debian's unzip and zip. ZIP is the kind
+// every merge can fall back to, so merging one needs both programs.
+#include "packages/archiver_kinds.h"
+#include "packages/listing_text.h"
+#include "platform/files.h"
+#include "run/paths.h"
+
+namespace packages {
+
+namespace {
+
+PackerJob unzip_job(const std::string& package, const std::string& target) {
+    return {located("unzip"), {"-qq", "-j", "-o", package, "-d", target}, "", true};
+}
+
+PackerJob zip_job(const std::vector<std::string>&, const std::vector<std::string>& paths,
+                  const std::string& out, PackMethod) {
+    // Its temporary file goes into the work directory, which is emptied
+    // however the run ends, not beside the merged package.
+    PackerJob job{located("zip"),
+                  {"-j", "-9", "-q", "-X", "-D", "-MM", "-nw", "-b",
+                   platform::absolute_path(run::k_dest_dir), out},
+                  "",
+                  true};
+    job.args.insert(job.args.end(), paths.begin(), paths.end());
+    return job;
+}
+
+//    Length      Date    Time    Name
+std::vector<PackedFile> read_unzip_listing(const std::string& listing) {
+    std::vector<PackedFile> members;
+    for (const std::string& row : table_rows(listing)) {
+        if (const auto member = member_at(row, tokens_of(row), 0, 3)) members.push_back(*member);
+    }
+    return members;
+}
+
+}  // namespace
+
+const ArchiverKind k_zip_kind{
+    .kind = run::PackerKind::zip,
+    .name = "ZIP",
+    .letter = 'Z',
+    .magic_offset = 0,
+    .magic = {'P', 'K'},
+    .dos_unpacker = "PKUNZIP.EXE",
+    .dos_packer = "PKZIP.EXE",
+    .dos_unpack_args = [](const std::string& package,
+                          const std::string& dir) -> Arguments { return {"-o", package, dir}; },
+    .dos_pack_args = [](const std::string& out,
+                        const std::string& pattern) -> Arguments { return {"-a", "-ex", out, pattern}; },
+    .unpack_programs = {"unzip"},
+    .pack_programs = {"zip"},
+    .debian_packages = "unzip, zip",
+    .unpack_needs_packer = true,
+    .unpack_job = unzip_job,
+    .pack_job = zip_job,
+    .retry_stored = false,
+    .checker = "unzip",
+    .test_args = [](const std::string& archive) -> Arguments { return {"-tqq", archive}; },
+    .list_args = [](const std::string& archive) -> Arguments { return {"-l", archive}; },
+    .read_listing = read_unzip_listing,
+};
+
+}  // namespace packages
