@@ -17,9 +17,9 @@
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
 
@@ -347,13 +347,10 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
 void sort_by_date(const run::PacketFiles& merged, bool with_xti) {
     using namespace sort;
     const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
-    const run::File fti =
-        run::checked_open(merged.fti, run::OpenMode::read_write);
+    const run::File fti = run::checked_open(merged.fti, run::OpenMode::read_write);
     // Without the reader index only the headers move.
     const run::File xti =
-        with_xti
-            ? run::checked_open(merged.xti, run::OpenMode::read_write)
-            : run::File();
+        with_xti ? run::checked_open(merged.xti, run::OpenMode::read_write) : run::File();
 
     run::PairProgress progress;
     post::walk_areas(

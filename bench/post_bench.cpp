@@ -219,9 +219,9 @@ int main(int argc, char** argv) {
                 packet, [&] { baseline::mark_duplicates(merged); },
                 [&] { baseline::sort_by_date(merged, true); }, runs);
             const testsupport::FileSet old_result = result_files();
-            const Figures new_figures =
-                time_post(packet, [&] { post::mark_duplicates(merged); },
-                          [&] { post::sort_by_date(merged, true); }, runs);
+            const Figures new_figures = time_post(
+                packet, [&] { post::mark_duplicates(merged); },
+                [&] { post::sort_by_date(merged, true); }, runs);
             if (result_files() != old_result) {
                 std::fprintf(stderr,
                              "post_bench: MGX and the baseline leave different FTI or XTI\n");

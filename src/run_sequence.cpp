@@ -91,9 +91,9 @@ void take_directory() {
 
 cmdline::PackerChoice packer_of_letter(char letter) {
     const run::PackerKind kind = packages::kind_of_letter(letter);
-    return {kind, packages::kind_name(kind),
-            kind != run::PackerKind::unknown &&
-                packages::packer_available(kind, packages::Side::pack)};
+    return {
+        kind, packages::kind_name(kind),
+        kind != run::PackerKind::unknown && packages::packer_available(kind, packages::Side::pack)};
 }
 
 // After the merge: duplicates marked and areas sorted in the finished packet,

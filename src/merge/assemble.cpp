@@ -80,7 +80,8 @@ struct AreaProgress {
 // Opens the intermediate files and the merged ones, then reads the MIX records.
 void open_files(Sources& in, Outputs& out, const run::PacketFiles& merged, bool with_xti) {
     in.fti = run::checked_open(run::intermediate_file("FTI"), run::OpenMode::read_only);
-    const run::File mix = run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
+    const run::File mix =
+        run::checked_open(run::intermediate_file("MIX"), run::OpenMode::read_only);
     out.inf.file = run::checked_open(merged.inf, run::OpenMode::create_truncate);
     out.mix.file = run::checked_open(merged.mix, run::OpenMode::create_truncate);
     out.fti.file = run::checked_open(merged.fti, run::OpenMode::create_truncate);
@@ -105,10 +106,10 @@ std::uint64_t write_area(const AreaNode& node, const Sources& in, const Buckets&
     for (std::uint32_t b = buckets.start[node.index]; b < buckets.start[node.index + 1u]; ++b) {
         const std::uint32_t entry = buckets.entries[b];
         progress.show_to(std::uint64_t{entry} * 100u / in.entries);
-        const records::MixRecord record = records::decode_mix(
-            std::span(in.mix_records)
-                .subspan(std::size_t{entry} * records::k_mix_record_size)
-                .first<records::k_mix_record_size>());
+        const records::MixRecord record =
+            records::decode_mix(std::span(in.mix_records)
+                                    .subspan(std::size_t{entry} * records::k_mix_record_size)
+                                    .first<records::k_mix_record_size>());
         add_area_counts(merged, record);
         const std::uint64_t count = record.message_count;
         copy_range(in.fti, record.header_offset, count * records::k_fti_record_size, out.fti);

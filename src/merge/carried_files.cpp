@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/status.h"
 

@@ -10,9 +10,9 @@
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/console.h"
-#include "run/checked_alloc.h"
 #include "run/log.h"
 #include "run/record_reader.h"
 

@@ -59,8 +59,9 @@ struct ArchiverKind {
     bool unpack_needs_packer;
     // Debian's programs at work: absolute paths in, a located program out.
     PackerJob (*unpack_job)(const std::string& package, const std::string& target);
-    PackerJob (*pack_job)(const std::vector<std::string>& names, const std::vector<std::string>& paths,
-                          const std::string& out, PackMethod method);
+    PackerJob (*pack_job)(const std::vector<std::string>& names,
+                          const std::vector<std::string>& paths, const std::string& out,
+                          PackMethod method);
     // Whether an archive that fails its test is packed once more, every member stored.
     bool retry_stored;
     // The program that tests and lists a new archive, its arguments, and the

@@ -1,8 +1,9 @@
+#include "packages/archiver_kinds.h"
+
 #include <array>
 #include <functional>
 
 #include "packages/archiver_kind.h"
-#include "packages/archiver_kinds.h"
 #include "platform/process.h"
 
 namespace packages {

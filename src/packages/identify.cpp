@@ -45,9 +45,8 @@ Identification identify_package(const platform::FoundFile& found, std::uint64_t 
     }
     run::log_and_print(run::format("PakType = %s\n", kind_name(kind)));
     if (!packer_available(kind, Side::unpack)) {
-        run::log_and_print(
-            run::format("%s Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n",
-                        kind_name(kind)));
+        run::log_and_print(run::format(
+            "%s Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n", kind_name(kind)));
         return {PackerKind::unknown, true};
     }
     return {kind, false};

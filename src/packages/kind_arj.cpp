@@ -47,8 +47,9 @@ const ArchiverKind k_arj_kind{
     .magic = {0x60, 0xEA},
     .dos_unpacker = "ARJ.EXE",
     .dos_packer = "ARJ.EXE",
-    .dos_unpack_args = [](const std::string& package,
-                          const std::string& dir) -> Arguments { return {"e", package, dir}; },
+    .dos_unpack_args = [](const std::string& package, const std::string& dir) -> Arguments {
+        return {"e", package, dir};
+    },
     .dos_pack_args = [](const std::string& out, const std::string& pattern) -> Arguments {
         return {"a", "-e", "-jm", out, pattern};
     },
@@ -60,8 +61,12 @@ const ArchiverKind k_arj_kind{
     .pack_job = arj_pack_job,
     .retry_stored = false,
     .checker = "arj",
-    .test_args = [](const std::string& archive) -> Arguments { return {"t", "-y", archive}; },
-    .list_args = [](const std::string& archive) -> Arguments { return {"v", "-y", archive}; },
+    .test_args = [](const std::string& archive) -> Arguments {
+        return {"t", "-y", archive};
+    },
+    .list_args = [](const std::string& archive) -> Arguments {
+        return {"v", "-y", archive};
+    },
     .read_listing = read_arj_listing,
 };
 

@@ -57,8 +57,9 @@ const ArchiverKind k_lzh_kind{
     .dos_unpack_args = [](const std::string& package, const std::string& dir) -> Arguments {
         return {"e", "-m", package, dir + "/", "*.*"};
     },
-    .dos_pack_args = [](const std::string& out,
-                        const std::string& pattern) -> Arguments { return {"a", "-m", out, pattern}; },
+    .dos_pack_args = [](const std::string& out, const std::string& pattern) -> Arguments {
+        return {"a", "-m", out, pattern};
+    },
     .unpack_programs = {"lhasa"},
     .pack_programs = {"jlha", "lhasa"},
     .debian_packages = "lhasa, jlha-utils",
@@ -69,8 +70,12 @@ const ArchiverKind k_lzh_kind{
     // the same; stored members it writes whole.
     .retry_stored = true,
     .checker = "lhasa",
-    .test_args = [](const std::string& archive) -> Arguments { return {"t", archive}; },
-    .list_args = [](const std::string& archive) -> Arguments { return {"l", archive}; },
+    .test_args = [](const std::string& archive) -> Arguments {
+        return {"t", archive};
+    },
+    .list_args = [](const std::string& archive) -> Arguments {
+        return {"l", archive};
+    },
     .read_listing = read_lhasa_listing,
 };
 

@@ -41,8 +41,9 @@ const ArchiverKind k_rar_kind{
     .magic = {'R', 'a'},
     .dos_unpacker = "RAR.EXE",
     .dos_packer = "RAR.EXE",
-    .dos_unpack_args = [](const std::string& package,
-                          const std::string& dir) -> Arguments { return {"e", package, dir + "/"}; },
+    .dos_unpack_args = [](const std::string& package, const std::string& dir) -> Arguments {
+        return {"e", package, dir + "/"};
+    },
     .dos_pack_args = [](const std::string& out, const std::string& pattern) -> Arguments {
         return {"a", "-ep", "-m5", out, pattern};
     },
@@ -54,8 +55,12 @@ const ArchiverKind k_rar_kind{
     .pack_job = rar_job,
     .retry_stored = false,
     .checker = "bsdtar",
-    .test_args = [](const std::string& archive) -> Arguments { return {"-tf", archive}; },
-    .list_args = [](const std::string& archive) -> Arguments { return {"-tvf", archive}; },
+    .test_args = [](const std::string& archive) -> Arguments {
+        return {"-tf", archive};
+    },
+    .list_args = [](const std::string& archive) -> Arguments {
+        return {"-tvf", archive};
+    },
     .read_listing = read_bsdtar_listing,
 };
 

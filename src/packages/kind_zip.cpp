@@ -45,10 +45,12 @@ const ArchiverKind k_zip_kind{
     .magic = {'P', 'K'},
     .dos_unpacker = "PKUNZIP.EXE",
     .dos_packer = "PKZIP.EXE",
-    .dos_unpack_args = [](const std::string& package,
-                          const std::string& dir) -> Arguments { return {"-o", package, dir}; },
-    .dos_pack_args = [](const std::string& out,
-                        const std::string& pattern) -> Arguments { return {"-a", "-ex", out, pattern}; },
+    .dos_unpack_args = [](const std::string& package, const std::string& dir) -> Arguments {
+        return {"-o", package, dir};
+    },
+    .dos_pack_args = [](const std::string& out, const std::string& pattern) -> Arguments {
+        return {"-a", "-ex", out, pattern};
+    },
     .unpack_programs = {"unzip"},
     .pack_programs = {"zip"},
     .debian_packages = "unzip, zip",
@@ -57,8 +59,12 @@ const ArchiverKind k_zip_kind{
     .pack_job = zip_job,
     .retry_stored = false,
     .checker = "unzip",
-    .test_args = [](const std::string& archive) -> Arguments { return {"-tqq", archive}; },
-    .list_args = [](const std::string& archive) -> Arguments { return {"-l", archive}; },
+    .test_args = [](const std::string& archive) -> Arguments {
+        return {"-tqq", archive};
+    },
+    .list_args = [](const std::string& archive) -> Arguments {
+        return {"-l", archive};
+    },
     .read_listing = read_unzip_listing,
 };
 

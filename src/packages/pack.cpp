@@ -95,8 +95,9 @@ PackInput merged_files() {
 
 // Runs the packer; gives its status, with the log line `what` ("Pak with ZIP").
 int run_packer(const PackerJob& job, const PackInput& input, const std::string& what) {
-    const platform::ChildResult packed = run_archiver(
-        job, input.bytes, job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
+    const platform::ChildResult packed =
+        run_archiver(job, input.bytes,
+                     job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
     run::check_interrupt();
     run::log_and_print(run::format("%s, return = %d\n", what.c_str(), packed.status));
     if (packed.status != 0) show_archiver_errors(packed.errors);
@@ -124,7 +125,8 @@ void pack_and_test(PackerKind kind, const PackInput& input) {
     bool whole = made_whole(status, format, input);
     if (!whole && status == 0 && job.native && archiver_of(kind).retry_stored) {
         platform::delete_file(run::k_packing_file);
-        const PackerJob stored = pack_job(kind, input.names, run::k_packing_file, PackMethod::stored);
+        const PackerJob stored =
+            pack_job(kind, input.names, run::k_packing_file, PackMethod::stored);
         status = run_packer(stored, input, run::format("Pak with %s again, members stored", name));
         whole = made_whole(status, format, input);
     }

@@ -52,7 +52,8 @@ PackerJob pack_job(run::PackerKind kind, const std::vector<std::string>& files,
                    const std::string& out, PackMethod method) {
     const ArchiverKind& archiver = archiver_of(kind);
     if (const std::optional<std::string> dos = platform::search_path(archiver.dos_packer)) {
-        return {*dos, archiver.dos_pack_args(out, std::string(run::k_dest_dir) + "/*.*"), "", false};
+        return {*dos, archiver.dos_pack_args(out, std::string(run::k_dest_dir) + "/*.*"), "",
+                false};
     }
     std::vector<std::string> paths;
     for (const std::string& name : files) {

@@ -27,14 +27,14 @@ std::optional<bool> archive_verified(run::PackerKind kind, const std::string& ar
     if (!program) return std::nullopt;
     const std::string path = platform::absolute_path(archive);
     const std::uint64_t size = platform::file_size(archive);
-    const platform::ChildResult tested = run_archiver({*program, archiver.test_args(path), "", true},
-                                                      size, platform::ChildOutput::discard);
+    const platform::ChildResult tested = run_archiver(
+        {*program, archiver.test_args(path), "", true}, size, platform::ChildOutput::discard);
     if (tested.status != 0) {
         show_archiver_errors(tested.errors);
         return false;
     }
-    const platform::ChildResult listed = run_archiver({*program, archiver.list_args(path), "", true},
-                                                      size, platform::ChildOutput::capture);
+    const platform::ChildResult listed = run_archiver(
+        {*program, archiver.list_args(path), "", true}, size, platform::ChildOutput::capture);
     return listed.status == 0 && listing_holds(archiver.read_listing(listed.output), files);
 }
 

@@ -13,7 +13,9 @@ void walk_areas(const run::File& mix,
     run::for_each_whole_record<records::k_mix_record_size>(
         mix, total,
         [&](std::span<const std::uint8_t, records::k_mix_record_size> bytes,
-            std::uint64_t remaining) { handle_area(records::decode_mix(bytes), remaining, total); });
+            std::uint64_t remaining) {
+            handle_area(records::decode_mix(bytes), remaining, total);
+        });
 }
 
 }  // namespace post

@@ -11,9 +11,9 @@
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
 

@@ -11,9 +11,9 @@
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
+#include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/log.h"
-#include "run/checked_alloc.h"
 #include "run/paths.h"
 #include "run/progress.h"
 
@@ -122,7 +122,8 @@ void sort_by_date(const run::PacketFiles& merged, bool with_xti) {
     const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     run::File fti = run::checked_open(merged.fti, run::OpenMode::read_write);
     // Without the reader index only the headers move.
-    run::File xti = with_xti ? run::checked_open(merged.xti, run::OpenMode::read_write) : run::File();
+    run::File xti =
+        with_xti ? run::checked_open(merged.xti, run::OpenMode::read_write) : run::File();
 
     run::PairProgress progress;
     walk_areas(mix,

@@ -87,7 +87,9 @@ PacketFiles find_packet_files(const std::string& dir, const std::string& packet_
 }
 
 PacketFiles merged_packet_files(const std::string& packet_id) {
-    auto merged = [&](const char* extension) { return merge_path(k_dest_dir, packet_id, extension); };
+    auto merged = [&](const char* extension) {
+        return merge_path(k_dest_dir, packet_id, extension);
+    };
     return {merged("INF"), merged("MIX"), merged("FTI"),
             merged("DAT"), merged("XTI"), merge_path(k_dest_dir, k_new_files_name, "")};
 }

@@ -12,11 +12,11 @@ namespace run {
 
 // What the package loop learned of the files the search yielded.
 struct PackagesSeen {
-    PackerKind last_kind = PackerKind::unknown;  // kind of the last file found
-    std::vector<platform::FoundFile> found;       // every file the search yielded
+    PackerKind last_kind = PackerKind::unknown;     // kind of the last file found
+    std::vector<platform::FoundFile> found;         // every file the search yielded
     std::vector<platform::FoundFile> merged_whole;  // all areas of them merged
-    unsigned merged = 0;        // packages merged, whole or (/A) their one area
-    unsigned left_behind = 0;   // packages skipped by a failure, not for being none
+    unsigned merged = 0;                            // packages merged, whole or (/A) their one area
+    unsigned left_behind = 0;  // packages skipped by a failure, not for being none
 };
 
 struct RunState {

@@ -130,8 +130,9 @@ TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
         Bytes& inf = package.at("MYBBS.INF");
         inf.resize(inf.size() + c.extra_bytes, '9');
         const packages::UnpackedPackage unpacked = unpack(package);
-        EXPECT_EQ(testsupport::console_of([&] { merge::merge_package_areas(unpacked.files, merging_); }),
-                  c.console);
+        EXPECT_EQ(
+            testsupport::console_of([&] { merge::merge_package_areas(unpacked.files, merging_); }),
+            c.console);
         EXPECT_EQ(nodes_of(merging_).size(), c.records);
     }
     EXPECT_EQ(log_text(), ".Inf is Copied\n.Inf is Copied\n");

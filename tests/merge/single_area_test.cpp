@@ -125,8 +125,8 @@ TEST_F(SingleAreaTest, ProgressPerCopiedMessage) {
     merge::merge_package_areas(unpacked.files, merging_);
     const std::string console = testsupport::console_of([&] {
         merging_.dat_base =
-            merge::copy_single_area(unpacked.files, options_.switches.A,
-                                    options_.switches.X != 0, merging_.dat_base, merging_);
+            merge::copy_single_area(unpacked.files, options_.switches.A, options_.switches.X != 0,
+                                    merging_.dat_base, merging_);
     });
     EXPECT_EQ(console,
               ".Xti is not Found, Creat New One...\n0%\r14%\r28%\r42%\r57%\r71%\r85%\r"

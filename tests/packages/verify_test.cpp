@@ -93,9 +93,10 @@ TEST(PackJob, NativePackersGetTheirSafeArguments) {
     ASSERT_NE(b, zip.args.end());
     EXPECT_TRUE(b[1].ends_with("/$$_D_$$.TMP")) << b[1];
     EXPECT_EQ(packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out").args.front(), "c1o5q");
-    EXPECT_EQ(packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out", packages::PackMethod::stored)
-                  .args.front(),
-              "c1o0q");
+    EXPECT_EQ(
+        packages::pack_job(PackerKind::lzh, {"MYBBS.DAT"}, "out", packages::PackMethod::stored)
+            .args.front(),
+        "c1o0q");
     // arj reads a name without an extension as NAME.arj unless it ends in a dot.
     EXPECT_TRUE(
         packages::unpack_job(PackerKind::arj, "in/MYBBS").args.back().ends_with("/in/MYBBS."));

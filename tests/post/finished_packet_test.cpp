@@ -9,8 +9,8 @@
 
 #include "post/dup_check.h"
 #include "post/sort_by_date.h"
-#include "run/paths.h"
 #include "run/options.h"
+#include "run/paths.h"
 #include "support/checksums.h"
 #include "support/packet_builder.h"
 #include "support/packet_records.h"
@@ -228,7 +228,8 @@ TEST_F(FinishedPacket, DuplicateMarkingLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"1", " c"}, {"2", " a"}, {"2", " a"}});
     write_packet(p);
-    const std::string console = testsupport::console_of([&] { post::mark_duplicates(merging_.merged); });
+    const std::string console =
+        testsupport::console_of([&] { post::mark_duplicates(merging_.merged); });
     EXPECT_EQ(console, "  0%,   0%\r  0%,  33%\r  0%,  66%\r 50%,   0%\r 50%,  50%\rDupChecked.\n");
     EXPECT_EQ(log_text(), "DupChecked.\n");
 }
@@ -301,7 +302,8 @@ TEST_F(FinishedPacket, SortLogsAndShowsProgress) {
     const Packet p =
         build_packet({{"1", " a"}, {"1", " b"}, {"2", " c"}, {"3", " d"}, {"4", " e"}});
     write_packet(p);
-    const std::string console = testsupport::console_of([&] { post::sort_by_date(merging_.merged, options_.switches.X != 0); });
+    const std::string console = testsupport::console_of(
+        [&] { post::sort_by_date(merging_.merged, options_.switches.X != 0); });
     EXPECT_EQ(console,
               "  0%,   0%\r  0%,  50%\r 25%,   0%\r 50%,   0%\r 75%,   0%\rMessage Sorted.\n");
     EXPECT_EQ(log_text(), "Message Sorted.\n");

@@ -28,12 +28,12 @@ TEST_F(CheckedIo, FailedAllocationLogsTheRequestAndEndsWith244) {
 TEST_F(CheckedIo, FailedOpenEndsWith241AndRefusesLinks) {
     dir_.write("target", "x");
     std::filesystem::create_symlink("target", "link");
-    EXPECT_EQ(testsupport::end_status_of(
-                  [] { run::checked_open("link", run::OpenMode::read_only); }),
-              241);
-    EXPECT_EQ(testsupport::end_status_of(
-                  [] { run::checked_open("missing", run::OpenMode::read_only); }),
-              241);
+    EXPECT_EQ(
+        testsupport::end_status_of([] { run::checked_open("link", run::OpenMode::read_only); }),
+        241);
+    EXPECT_EQ(
+        testsupport::end_status_of([] { run::checked_open("missing", run::OpenMode::read_only); }),
+        241);
     // Each names the file and the reason first.
     EXPECT_EQ(log_text(),
               "link: Too many levels of symbolic links\n"
