@@ -2,9 +2,11 @@
 // they are unpacked: areas merged, files appended (or one area copied), the
 // merged packet assembled, duplicates marked and areas sorted by date. The
 // archivers are left out; each input lays its packages into the source work
-// directory of a scratch directory, as an unpacker would. Beside the
-// sanitizers, the target fails when the finished packet is not shaped as a
-// reader expects, or when marking or sorting did not do what they promise.
+// directory of a scratch directory, as an unpacker would, and goes through the
+// program's own package loop. Beside the sanitizers, the target fails when the
+// finished packet is not shaped as a reader expects, when marking or sorting
+// did not do what they promise, or when a run ends with a status that no
+// damaged packet may give.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "merge/append.h"
+#include "merge/merge_state.h"
 #include "package_loop.h"
 #include "packages/unpack.h"
 #include "packet_input.h"
@@ -32,8 +35,11 @@
 #include "records/inf_records.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
+#include "run/checked_alloc.h"
+#include "run/log.h"
+#include "run/options.h"
 #include "run/paths.h"
-#include "run/run_state.h"
+#include "run/status.h"
 #include "run/work_dirs.h"
 
 namespace {
@@ -41,12 +47,6 @@ namespace {
 using fuzz::Bytes;
 
 constexpr const char* k_packet_id = "MYBBS";
-// Far below the inputs that reach the limits of the 16-bit tables (65,531
-// areas or 65,517 MIX records), which end a run on purpose.
-constexpr std::size_t k_max_input = 1u << 16;
-// /A copies text_length bytes for every message, zero bytes past the DAT's
-// end, so a few headers may ask for gigabytes; such an input is left out.
-constexpr std::uint64_t k_max_single_area_text = 16u << 20;
 // The newest INF's time of last change; older ones lie whole days before it.
 constexpr time_t k_newest_inf_time = 991396800;  // 2001-06-01 12:00 UTC
 
@@ -101,47 +101,6 @@ void unpack(const fuzz::PackageInput& package) {
     if (utimensat(AT_FDCWD, path("INF", "inf").c_str(), times, 0) != 0) fail("cannot date the INF");
 }
 
-// The run ends on purpose (248) when an area's messages or personal messages
-// pass 65535. Counted here as the appending keeps them, each whole MIX record
-// cut to the FTI records behind its offset, and summed over all areas, which
-// can only count more. The single-area copy's texts are summed over the
-// headers it copies, wherever in the FTI they lie.
-bool within_limits(const fuzz::PacketInput& input) {
-    std::uint64_t messages = 0;
-    std::uint64_t personal = 0;
-    std::uint64_t single_area_text = 0;
-    for (const fuzz::PackageInput& package : input.packages) {
-        if (package.inf.size() < records::k_inf_header_size) continue;
-        const std::size_t fti_length = package.fti.size();
-        for (std::size_t at = 0; at + records::k_mix_record_size <= package.mix.size();
-             at += records::k_mix_record_size) {
-            std::uint64_t count =
-                records::get_le16(package.mix, at + records::k_mix_message_count_offset);
-            std::uint64_t mine =
-                records::get_le16(package.mix, at + records::k_mix_personal_count_offset);
-            const std::uint64_t offset =
-                records::get_le32(package.mix, at + records::k_mix_header_offset_offset);
-            const std::uint64_t room =
-                offset >= fti_length ? 0 : (fti_length - offset) / records::k_fti_record_size;
-            if (room < count) {
-                count = room;
-                mine = std::min(mine, room);
-            }
-            messages += count;
-            personal += mine;
-            if (messages > 0xFFFF || personal > 0xFFFF) return false;
-            if (!input.single_area) continue;
-            for (std::uint64_t m = 0; m < count; ++m) {
-                single_area_text += records::get_le32(
-                    package.fti, static_cast<std::size_t>(offset + m * records::k_fti_record_size) +
-                                     records::k_fti_text_length_offset);
-            }
-            if (single_area_text > k_max_single_area_text) return false;
-        }
-    }
-    return true;
-}
-
 // An area of the finished packet: its headers' place among the FTI records.
 struct AreaSpan {
     std::size_t first = 0;
@@ -157,14 +116,14 @@ struct Finished {
 // merged area once, the MIX gives each area with messages one record whose
 // headers follow the previous area's without a gap, and the FTI (and XTI)
 // hold exactly those headers (and reader records).
-Finished check_assembled_packet() {
-    const run::RunState& state = run::g_run;
-    const Bytes inf = read_bytes(run::dest_packet_file("INF"));
+Finished check_assembled_packet(const merge::MergeState& merging, bool with_xti) {
+    const run::PacketFiles& merged = merging.merged;
+    const Bytes inf = read_bytes(merged.inf);
     if (inf.size() !=
-        records::k_inf_header_size + std::size_t{state.area_count} * records::k_inf_area_size) {
+        records::k_inf_header_size + std::size_t{merging.area_count} * records::k_inf_area_size) {
         fail("the merged INF does not hold every area once");
     }
-    const Bytes mix = read_bytes(run::dest_packet_file("MIX"));
+    const Bytes mix = read_bytes(merged.mix);
     if (mix.size() % records::k_mix_record_size != 0) fail("the merged MIX holds a partial record");
     Finished finished;
     for (std::size_t at = 0; at < mix.size(); at += records::k_mix_record_size) {
@@ -177,12 +136,11 @@ Finished check_assembled_packet() {
         finished.areas.push_back({finished.headers, area.message_count});
         finished.headers += area.message_count;
     }
-    if (read_bytes(run::dest_packet_file("FTI")).size() !=
-        finished.headers * records::k_fti_record_size) {
+    if (read_bytes(merged.fti).size() != finished.headers * records::k_fti_record_size) {
         fail("the merged FTI does not hold the MIX's headers");
     }
-    if (state.switches.X != 0 && read_bytes(run::dest_packet_file("XTI")).size() !=
-                                     finished.headers * records::k_xti_record_size) {
+    if (with_xti &&
+        read_bytes(merged.xti).size() != finished.headers * records::k_xti_record_size) {
         fail("the merged XTI does not hold one record per header");
     }
     return finished;
@@ -204,10 +162,10 @@ std::uint32_t text_checksum(const Bytes& dat, records::FtiBytes header) {
 // Marking sets bit 0x08 of the marks byte of each message whose normalised
 // text an earlier message of its area had (texts of 49,152 bytes or more take
 // no part), and changes no other bit.
-void check_marks(const Finished& finished, const Bytes& before) {
-    const Bytes after = read_bytes(run::dest_packet_file("XTI"));
-    const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
-    const Bytes dat = read_bytes(run::dest_packet_file("DAT"));
+void check_marks(const run::PacketFiles& merged, const Finished& finished, const Bytes& before) {
+    const Bytes after = read_bytes(merged.xti);
+    const Bytes fti = read_bytes(merged.fti);
+    const Bytes dat = read_bytes(merged.dat);
     if (after.size() != before.size()) fail("marking changed the XTI's length");
     Bytes expected = before;
     for (const AreaSpan& area : finished.areas) {
@@ -229,10 +187,10 @@ void check_marks(const Finished& finished, const Bytes& before) {
 
 // Sorting orders each area's headers by date key, equal keys in the order
 // they had, each reader record moving with its header; nothing else changes.
-void check_sorted(const Finished& finished, const Bytes& fti_before, const Bytes& xti_before) {
-    const bool with_xti = run::g_run.switches.X != 0;
-    const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
-    const Bytes xti = with_xti ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
+void check_sorted(const run::PacketFiles& merged, bool with_xti, const Finished& finished,
+                  const Bytes& fti_before, const Bytes& xti_before) {
+    const Bytes fti = read_bytes(merged.fti);
+    const Bytes xti = with_xti ? read_bytes(merged.xti) : Bytes{};
     if (fti.size() != fti_before.size() || xti.size() != xti_before.size()) {
         fail("sorting changed a file's length");
     }
@@ -262,6 +220,61 @@ void check_sorted(const Finished& finished, const Bytes& fti_before, const Bytes
             }
         }
     }
+}
+
+// The command line of the input's switches.
+run::Options options_of(const fuzz::PacketInput& input) {
+    run::Options options;
+    options.packet_id = k_packet_id;
+    options.switches.X = input.no_xti ? 0 : 1;
+    options.switches.D = input.dup_check ? 1 : 0;
+    options.switches.S = input.sort ? 1 : 0;
+    options.switches.A = input.single_area ? input.area : 0;
+    options.switches.N = input.new_files ? 1 : 0;
+    return options;
+}
+
+// The input's packages as the package loop takes them, each laid out in turn.
+mgx::PackageSource laid_out(const fuzz::PacketInput& input) {
+    mgx::PackageSource source;
+    for (std::size_t i = 0; i < input.packages.size(); ++i) {
+        source.files.push_back({"MYBBS.P" + std::to_string(i + 1), "", 0, i});
+    }
+    source.unpack = [&input](const platform::FoundFile& found, std::uint64_t) {
+        run::clear_dir(run::k_source_dir);
+        unpack(input.packages.at(static_cast<std::size_t>(found.inode)));
+        return packages::take_unpacked_packet(found.name, run::PackerKind::zip, k_packet_id);
+    };
+    return source;
+}
+
+// The run of the input from the package loop to sorting, each step checked.
+void merge_and_check(const fuzz::PacketInput& input, const run::Options& options,
+                     merge::MergeState& merging) {
+    const run::PackagesSeen seen = mgx::merge_packages(options, laid_out(input), merging);
+    if (seen.merged == 0) return;
+    mgx::assemble_packet(options, merging);
+    const bool with_xti = options.switches.X != 0;
+    const run::PacketFiles& merged = merging.merged;
+    const Finished finished = check_assembled_packet(merging, with_xti);
+    if (with_xti && options.switches.D != 0) {
+        const Bytes before = read_bytes(merged.xti);
+        post::mark_duplicates(merged);
+        check_marks(merged, finished, before);
+    }
+    if (options.switches.S != 0) {
+        const Bytes fti = read_bytes(merged.fti);
+        const Bytes xti = with_xti ? read_bytes(merged.xti) : Bytes{};
+        post::sort_by_date(merged, with_xti);
+        check_sorted(merged, with_xti, finished, fti, xti);
+    }
+}
+
+// A run of damaged packets may end only for what damage can cause: an area
+// or a table past its 16-bit limit, a file that cannot be read or written.
+void check_end(const run::RunEnd& end) {
+    const int code = run::status_code(end);
+    if (code < 240 || code > 248) fail("a run ended with a status that no damaged packet gives");
 }
 
 // The target works inside its scratch directory, so the paths libFuzzer is
@@ -317,52 +330,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > k_max_input) return -1;
     const fuzz::PacketInput input = fuzz::parse_packet_input(data, size);
-    if (!within_limits(input)) return -1;
-
     run::clear_dir(run::k_source_dir);
     run::clear_dir(run::k_dest_dir);
-    run::reset_run_state();
-    run::RunState& state = run::g_run;
-    state.packet_id = k_packet_id;
-    state.switches.X = input.no_xti ? 0 : 1;
-    state.switches.D = input.dup_check ? 1 : 0;
-    state.switches.S = input.sort ? 1 : 0;
-    state.switches.A = input.single_area ? input.area : 0;
-    // As the command line does: /A turns /N off.
-    state.switches.N = input.new_files && !input.single_area ? 1 : 0;
-    merge::reserve_area_index_table();
-
-    unsigned merged = 0;
-    for (const fuzz::PackageInput& package : input.packages) {
-        run::clear_dir(run::k_source_dir);
-        unpack(package);
-        // The unpacker skips a package whose INF lacks a whole header.
-        if (package.inf.size() < records::k_inf_header_size) continue;
-        packages::UnpackedPackage unpacked;
-        unpacked.path = "MYBBS.ZIP";
-        unpacked.kind = run::PackerKind::zip;
-        unpacked.files = run::find_packet_files(run::k_source_dir, state.packet_id);
-        mgx::merge_package(unpacked);
-        ++merged;
-    }
-    if (merged == 0) return 0;
-
-    mgx::assemble_packet();
-    merge::release_area_index_table();
-    const Finished finished = check_assembled_packet();
-    if (state.switches.X != 0 && state.switches.D != 0) {
-        const Bytes before = read_bytes(run::dest_packet_file("XTI"));
-        post::mark_duplicates();
-        check_marks(finished, before);
-    }
-    if (state.switches.S != 0) {
-        const Bytes fti = read_bytes(run::dest_packet_file("FTI"));
-        const Bytes xti =
-            state.switches.X != 0 ? read_bytes(run::dest_packet_file("XTI")) : Bytes{};
-        post::sort_by_date();
-        check_sorted(finished, fti, xti);
+    const run::Options options = options_of(input);
+    merge::MergeState merging = merge::start_merging();
+    merging.merged = run::merged_packet_files(options.packet_id);
+    try {
+        merge_and_check(input, options, merging);
+    } catch (const run::RunEnd& end) {
+        check_end(end);
+    } catch (const std::bad_alloc& failure) {
+        check_end(run::allocation_end(failure));
     }
     return 0;
 }
