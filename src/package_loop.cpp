@@ -66,8 +66,7 @@ bool user_stops() {
 }  // namespace
 
 PackageSource found_packages(const run::Options& options) {
-    platform::DirSearch search;
-    platform::find_first(search, options.file_specs);
+    platform::DirSearch search = platform::search_files(options.file_specs);
     // A package the search could not see would be left out without a word.
     if (search.error != 0) run::fail_on(search.error_path, search.error, run::Status::read_failed);
     return {std::move(search.files),

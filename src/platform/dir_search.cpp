@@ -27,9 +27,9 @@ std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates) {
     return files;
 }
 
-bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
+DirSearch search_files(const std::vector<std::string>& specs) {
     std::vector<SearchCandidate> candidates;
-    search = DirSearch{};
+    DirSearch search;
     for (const std::string& spec : specs) {
         const std::size_t slash = spec.rfind('/');
         const std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
@@ -38,7 +38,7 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
         if (listing.error != 0 && !is_absent_error(listing.error)) {
             search.error = listing.error;
             search.error_path = directory.empty() ? "." : directory;
-            return false;
+            return search;
         }
         for (const DirEntry& entry : listing.entries) {
             if (!dos_wildcard_match(pattern, entry.name)) continue;
@@ -47,7 +47,7 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
             if (!info && !is_no_file_error(last_error())) {
                 search.error = last_error();
                 search.error_path = directory + entry.name;
-                return false;
+                return search;
             }
             if (!info || info->kind != EntryKind::regular) continue;
             candidates.push_back({{entry.name, directory, info->device, info->inode},
@@ -56,15 +56,7 @@ bool find_first(DirSearch& search, const std::vector<std::string>& specs) {
         }
     }
     search.files = search_order(std::move(candidates));
-    search.next = 0;
-    return !search.files.empty();
+    return search;
 }
-
-bool find_next(DirSearch& search) {
-    if (search.next < search.files.size()) ++search.next;
-    return search.next < search.files.size();
-}
-
-const FoundFile& found(const DirSearch& search) { return search.files.at(search.next); }
 
 }  // namespace platform

@@ -20,8 +20,7 @@ struct FoundFile {
 };
 
 struct DirSearch {
-    std::vector<FoundFile> files;
-    std::size_t next = 0;
+    std::vector<FoundFile> files;  // in search order
     // A directory that could not be read whole, or a matching file that could
     // not be examined (0 when every one could; an absent directory simply
     // holds no package), for the caller to report.
@@ -40,14 +39,10 @@ struct SearchCandidate {
 // reached twice (same device and inode) is listed once, where it came first.
 std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates);
 
-// Starts a search over several file specifications (directory part literal,
-// name and extension matched with DOS wildcard rules, ignoring case). Only
-// regular files (a symbolic link to one counts). Gives false when nothing
-// matched, and also when a directory could not be read (see `error`).
-bool find_first(DirSearch& search, const std::vector<std::string>& specs);
-// Moves to the next file; false when the list is exhausted.
-bool find_next(DirSearch& search);
-// The file the search stands on.
-const FoundFile& found(const DirSearch& search);
+// Searches several file specifications (directory part literal, name and
+// extension matched with DOS wildcard rules, ignoring case) for regular files
+// (a symbolic link to one counts). Nothing is found when a directory or a
+// matching file could not be read (see `error`).
+DirSearch search_files(const std::vector<std::string>& specs);
 
 }  // namespace platform

@@ -64,11 +64,9 @@ class FindFiles : public testsupport::InTestDir {
         ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
     std::vector<std::string> names(const std::vector<std::string>& specs) {
-        platform::DirSearch search;
         std::vector<std::string> result;
-        for (bool more = platform::find_first(search, specs); more;
-             more = platform::find_next(search)) {
-            result.push_back(platform::found(search).directory + platform::found(search).name);
+        for (const platform::FoundFile& found : platform::search_files(specs).files) {
+            result.push_back(found.directory + found.name);
         }
         return result;
     }
@@ -111,12 +109,11 @@ TEST_F(FindFiles, SeveralSpecificationsKeepTheirDirectoriesAndTakeAFileOnce) {
 TEST_F(FindFiles, ListIsTakenWhenTheSearchStarts) {
     make("MYBBS.1", 100, 0);
     make("MYBBS.2", 200, 0);
-    platform::DirSearch search;
-    ASSERT_TRUE(platform::find_first(search, {"MYBBS.*"}));
+    const platform::DirSearch search = platform::search_files({"MYBBS.*"});
     fs::remove("MYBBS.2");
     make("MYBBS.000", 50, 0);
-    std::vector<std::string> seen{platform::found(search).name};
-    while (platform::find_next(search)) seen.push_back(platform::found(search).name);
+    std::vector<std::string> seen;
+    for (const platform::FoundFile& found : search.files) seen.push_back(found.name);
     EXPECT_EQ(seen, (std::vector<std::string>{"MYBBS.1", "MYBBS.2"}));
 }
 
