@@ -2,6 +2,7 @@
 // files, and the packet files of a package as they lie after unpacking.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace run {
 
 constexpr const char* k_source_dir = "$$_S_$$.TMP";
 constexpr const char* k_dest_dir = "$$_D_$$.TMP";
+// Every work directory of a run, in the order they are made.
+constexpr std::array<const char*, 2> k_work_dirs{k_source_dir, k_dest_dir};
 constexpr const char* k_intermediate_name = "$$_T_$$";
 constexpr const char* k_packing_file = "$$_P_$$.TMP";
 constexpr const char* k_new_files_name = "NewFiles.BW";

@@ -38,15 +38,12 @@ void clear_quietly(const std::string& directory) {
 }  // namespace
 
 void create_work_dirs() {
-    platform::make_dir(k_source_dir);
-    platform::make_dir(k_dest_dir);
+    for (const char* dir : k_work_dirs) platform::make_dir(dir);
 }
 
 void take_work_dirs() {
-    require_real_directory(k_source_dir);
-    require_real_directory(k_dest_dir);
-    clear_dir(k_source_dir);
-    clear_dir(k_dest_dir);
+    for (const char* dir : k_work_dirs) require_real_directory(dir);
+    for (const char* dir : k_work_dirs) clear_dir(dir);
 }
 
 void clear_dir(const std::string& directory) {
@@ -65,10 +62,10 @@ void clear_dir(const std::string& directory) {
 void exit_cleanup() {
     // A listing cut short or a file that would not go gets a second pass.
     for (int pass = 0; pass < 2; ++pass) {
-        clear_quietly(k_dest_dir);
-        clear_quietly(k_source_dir);
-        if (is_directory(k_dest_dir)) platform::remove_dir(k_dest_dir);
-        if (is_directory(k_source_dir)) platform::remove_dir(k_source_dir);
+        for (auto dir = k_work_dirs.rbegin(); dir != k_work_dirs.rend(); ++dir) clear_quietly(*dir);
+        for (auto dir = k_work_dirs.rbegin(); dir != k_work_dirs.rend(); ++dir) {
+            if (is_directory(*dir)) platform::remove_dir(*dir);
+        }
         if (platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {
             platform::delete_file(k_packing_file);
         }
