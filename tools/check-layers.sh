@@ -152,7 +152,7 @@ standard_library_dir() {
 report_failed_unit() {
   local unit=$1 listing=$2 error name where
   error=$(grep -m 1 'error:' "$listing" || echo "the preprocessor failed")
-  name=$(sed -nE "s/.*fatal error: '([^']*)' file not found.*/\1/p
+  name=$(sed -nE "s/.*error: '([^']*)' file not found( with <angled> include)?.*/\1/p
                   s/.*fatal error: (.*): No such file or directory.*/\1/p" <<<"$error")
   where=${error%%: *error:*}
   where=${where#"$src"/}
@@ -195,16 +195,19 @@ judge_include() {
 
 # Judges an include of one of our own files (NAME relative to src/).
 judge_own_include() {
-  local unit=$1 folder=$2 name=$3 target
+  local unit=$1 folder=$2 name=$3 target allowed list=""
   folder_of target "$name"
   edges+=("$unit $name")
+  # A unit in a folder without a place has failed already.
+  [ -z "${neighbours[$folder]+set}" ] && return
   if [[ $name != *.h ]]; then
     fail "$unit includes $name, which is not a header"
   elif [ -z "${neighbours[$target]+set}" ]; then
     fail "$unit includes $name, from $target/, a folder without a place in the layers yet"
   elif [ "$target" != "$folder" ]; then
     if [[ " ${neighbours[$folder]} " != *" $target "* ]]; then
-      fail "$unit includes $name, but $folder/ may include only its own folder${neighbours[$folder]:+ and ${neighbours[$folder]// //, }}"
+      for allowed in $folder ${neighbours[$folder]}; do list+=" $allowed/"; done
+      fail "$unit includes $name, but $folder/ may include only$list"
     fi
     arrows["$folder $target"]=$((${arrows["$folder $target"]:-0} + 1))
   fi
@@ -300,7 +303,7 @@ plant_and_check() {
   if "$0" --src "$copy" >"$tree/output" 2>&1; then
     echo "check-layers --self-test: the check passed $label" >&2
     return 1
-  elif ! grep -qF -- "$expected" "$tree/output"; then
+  elif ! grep -qF -- "$expected" "$tree/output" || ! grep -q 'problem(s)$' "$tree/output"; then
     echo "check-layers --self-test: the check failed on $label without naming $expected:" >&2
     cat "$tree/output" >&2
     return 1
@@ -324,7 +327,7 @@ self_test() {
     merge/append.cpp '  #include "cmdline/usage.h"' || failed=1
   plant_and_check "a '# include' of merge/ in a post/ header" "post/dup_check.h includes merge/append.h" \
     post/dup_check.h '# include "merge/append.h"' || failed=1
-  plant_and_check "our own header in angle brackets, after it came in quotes" "run/console.cpp:" \
+  plant_and_check "our own header in angle brackets, after it came in quotes" "includes <run/log.h>, our own header" \
     run/console.cpp '#include <run/log.h>' || failed=1
   plant_and_check "a file in a new folder" "extra/x.cpp is in extra/" \
     extra/x.cpp '#include "records/byte_order.h"' || failed=1
