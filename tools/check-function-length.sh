@@ -25,6 +25,7 @@ if ! command -v clang-query >/dev/null; then
   echo "check-function-length: needs clang-query (Debian package clang-tools)" >&2
   exit 77
 fi
+# At most six compiles at once, since CTest runs other tests beside this one.
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 
@@ -51,8 +52,8 @@ dump_functions() {
     LENGTH_SRC=$src LENGTH_GEN=$gen LENGTH_WORK=$work LENGTH_MATCHER=$matcher \
       xargs -0 -n 1 -P "$jobs" bash -c '
         file=${1#*:} out=$LENGTH_WORK/${1%%:*}
-        flags=(-std=c++20 -I "$LENGTH_SRC" -I "$LENGTH_GEN")
-        [[ $file == *.h ]] && flags+=(-x c++ -Wno-pragma-once-outside-header)
+        flags=(-std=c++20 -w -I "$LENGTH_SRC" -I "$LENGTH_GEN")
+        [[ $file == *.h ]] && flags+=(-x c++)
         echo "$file" >"$out.txt"
         clang-query -c "set bind-root false" -c "set output dump" -c "match $LENGTH_MATCHER" \
           "$LENGTH_SRC/$file" -- "${flags[@]}" >>"$out.txt" 2>"$out.err" || true' _
@@ -201,4 +202,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-check_tree "$tree_dir" "${build_dir:+$(cd "$build_dir" && pwd -P)/src/generated}"
+generated_dir=""
+if [ -n "$build_dir" ]; then
+  generated_dir=$(cd "$build_dir" && pwd -P)/src/generated
+  if [ ! -d "$generated_dir" ]; then
+    echo "check-function-length: $build_dir holds no src/generated (configure that build first)" >&2
+    exit 1
+  fi
+fi
+check_tree "$tree_dir" "$generated_dir"

@@ -60,6 +60,7 @@ declare -A libraries=(
   [post]="immintrin.h"
 )
 
+# At most six compiles at once, since CTest runs other tests beside this one.
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 if command -v clang++ >/dev/null; then
@@ -96,6 +97,9 @@ check_files() {
       *) fail "$file is neither a .cpp nor a .h file" ;;
     esac
   done < <(cd "$src" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+  while IFS= read -r file; do
+    fail "$file is neither a file nor a folder"
+  done < <(cd "$src" && find . ! -type f ! -type d | sed 's|^\./||' | LC_ALL=C sort)
   [ ${#units[@]} -eq 0 ] && return
   while read -r lines file; do
     if [ "$lines" -gt 400 ] && ! head -5 "$src/$file" | grep -q 'Longer than 400 lines'; then
@@ -123,6 +127,7 @@ preprocess_units() {
     LAYERS_SRC=$src LAYERS_GEN=$gen LAYERS_WORK=$work LAYERS_CXX=$compiler \
       xargs -0 -n 1 -P "$jobs" bash -c '
         unit=${1#*:} listing=$LAYERS_WORK/${1%%:*}
+        cd "$LAYERS_WORK"
         flags=(-std=c++20 -E -H -o /dev/null -iquote "$LAYERS_SRC" -iquote "$LAYERS_GEN")
         echo "$unit" >"$listing.txt"
         if [[ $unit == *.cpp ]]; then
@@ -359,4 +364,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-check_tree "$tree_dir" "${build_dir:+$(cd "$build_dir" && pwd -P)/src/generated}"
+generated_dir=""
+if [ -n "$build_dir" ]; then
+  generated_dir=$(cd "$build_dir" && pwd -P)/src/generated
+  if [ ! -d "$generated_dir" ]; then
+    echo "check-layers: $build_dir holds no src/generated (configure that build first)" >&2
+    exit 1
+  fi
+fi
+check_tree "$tree_dir" "$generated_dir"
