@@ -35,15 +35,6 @@ matcher='functionDecl(isDefinition(), isExpansionInMainFile(), unless(isImplicit
   unless(isTemplateInstantiation()), unless(hasAncestor(functionDecl())),
   hasBody(stmt().bind("body"))).bind("function")'
 
-# Writes placeholder versions of the generated headers into $gen.
-make_generated_stubs() {
-  local template
-  while IFS= read -r template; do
-    mkdir -p "$gen/$(dirname "$template")"
-    sed 's/@[A-Za-z_]*@/0/g' "$src/$template" >"$gen/${template%.in}"
-  done < <(cd "$src" && find . -name '*.h.in' | sed 's|^\./||')
-}
-
 # Dumps the matched functions of every source in parallel: $work/N.txt holds
 # source N's name and then clang-query's dump, $work/N.err its diagnostics.
 dump_functions() {
@@ -98,17 +89,13 @@ function_lengths() {
     }' "$work"/*.txt | sort -t : -k 1,1 -k 2,2n | uniq
 }
 
-# Checks the functions of the tree SRC with the generated headers in GEN
-# (made when not given).
+# Checks the functions of the tree SRC, with the generated headers of
+# BUILD_DIR where one is named.
 check_tree() {
   src=$1
-  gen=${2:-}
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  if [ -z "$gen" ]; then
-    gen=$work/generated
-    make_generated_stubs
-  fi
+  gen=$("$root/tools/generated-headers.sh" "$src" "$work/generated" "$2")
   mapfile -t sources < <(cd "$src" && find . -type f \( -name '*.cpp' -o -name '*.h' \) |
     sed 's|^\./||' | LC_ALL=C sort)
   dump_functions
@@ -202,12 +189,4 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-generated_dir=""
-if [ -n "$build_dir" ]; then
-  generated_dir=$(cd "$build_dir" && pwd -P)/src/generated
-  if [ ! -d "$generated_dir" ]; then
-    echo "check-function-length: $build_dir holds no src/generated (configure that build first)" >&2
-    exit 1
-  fi
-fi
-check_tree "$tree_dir" "$generated_dir"
+check_tree "$tree_dir" "$build_dir"

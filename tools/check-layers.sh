@@ -105,16 +105,7 @@ check_files() {
     if [ "$lines" -gt 400 ] && ! head -5 "$src/$file" | grep -q 'Longer than 400 lines'; then
       fail "$file has $lines lines and no reason at its top"
     fi
-  done < <(cd "$src" && wc -l -- "${units[@]}" | sed '$d')
-}
-
-# Writes placeholder versions of the generated headers into $gen.
-make_generated_stubs() {
-  local template
-  while IFS= read -r template; do
-    mkdir -p "$gen/$(dirname "$template")"
-    sed 's/@[A-Za-z_]*@/0/g' "$src/$template" >"$gen/${template%.in}"
-  done < <(cd "$src" && find . -name '*.h.in' | sed 's|^\./||')
+  done < <(cd "$src" && wc -l -- "${units[@]}" /dev/null | sed '$d')
 }
 
 # Runs the preprocessor over every unit in parallel: a .cpp as it is, a
@@ -263,16 +254,12 @@ print_graph() {
   done
 }
 
-# Checks the tree SRC with the generated headers in GEN (made when not given).
+# Checks the tree SRC, with the generated headers of BUILD_DIR where one is named.
 check_tree() {
   src=$1
-  gen=${2:-}
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  if [ -z "$gen" ]; then
-    gen=$work/generated
-    make_generated_stubs
-  fi
+  gen=$("$root/tools/generated-headers.sh" "$src" "$work/generated" "$2")
   units=() edges=()
   declare -gA arrows=()
   check_files
@@ -364,12 +351,4 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-generated_dir=""
-if [ -n "$build_dir" ]; then
-  generated_dir=$(cd "$build_dir" && pwd -P)/src/generated
-  if [ ! -d "$generated_dir" ]; then
-    echo "check-layers: $build_dir holds no src/generated (configure that build first)" >&2
-    exit 1
-  fi
-fi
-check_tree "$tree_dir" "$generated_dir"
+check_tree "$tree_dir" "$build_dir"
