@@ -19,15 +19,13 @@
 # clang-tools) it ends with 77, which CTest reports as skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
+source "$root/tools/source-checks.sh"
 limit=60
 
 if ! command -v clang-query >/dev/null; then
   echo "check-function-length: needs clang-query (Debian package clang-tools)" >&2
   exit 77
 fi
-# At most six compiles at once, since CTest runs other tests beside this one.
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
 
 # Every function definition written in the file itself, with its body, but
 # not one inside another function (a lambda's call operator, a local class).
@@ -95,7 +93,7 @@ check_tree() {
   src=$1
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  gen=$("$root/tools/generated-headers.sh" "$src" "$work/generated" "$2")
+  gen=$(generated_headers "$src" "$work/generated" "$2")
   mapfile -t sources < <(cd "$src" && find . -type f \( -name '*.cpp' -o -name '*.h' \) |
     sed 's|^\./||' | LC_ALL=C sort)
   dump_functions
@@ -178,15 +176,9 @@ self_test() {
   echo "check-function-length --self-test: the check lists exactly the functions over $limit lines"
 }
 
-tree_dir=$root/src
-build_dir=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --self-test) self_test && exit 0 || exit 1 ;;
-    --src) tree_dir=$(cd "$2" && pwd -P) && shift ;;
-    -*) echo "check-function-length: unknown argument $1" >&2 && exit 2 ;;
-    *) build_dir=$1 ;;
-  esac
-  shift
-done
+read_arguments check-function-length "--self-test" "$@"
+if [ -n "${flags[--self-test]:-}" ]; then
+  self_test
+  exit
+fi
 check_tree "$tree_dir" "$build_dir"

@@ -34,6 +34,7 @@
 # still proves the layers, since each header is also checked alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
+source "$root/tools/source-checks.sh"
 
 # Each folder of src/ and the folders of ours it may include besides itself.
 declare -A neighbours=(
@@ -60,9 +61,6 @@ declare -A libraries=(
   [post]="immintrin.h"
 )
 
-# At most six compiles at once, since CTest runs other tests beside this one.
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
 if command -v clang++ >/dev/null; then
   compiler="clang++ -fshow-skipped-includes"
 else
@@ -259,7 +257,7 @@ check_tree() {
   src=$1
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  gen=$("$root/tools/generated-headers.sh" "$src" "$work/generated" "$2")
+  gen=$(generated_headers "$src" "$work/generated" "$2")
   units=() edges=()
   declare -gA arrows=()
   check_files
@@ -278,33 +276,53 @@ check_tree() {
   echo "check-layers: ${#all_units[@]} sources, every include points down, no include loop"
 }
 
-# Plants forbidden includes in a fresh copy of the tree, appending each LINE
-# to its FILE (made when new), and fails unless the check then fails naming
-# EXPECTED.
-#   plant_and_check LABEL EXPECTED FILE LINE [FILE LINE]...
+# The faults the self-test plants, one at a time: what the fault is, what the
+# check must then print, and the file with the line appended to it (a second
+# file and line for the loop), split by " | "; \n in a line starts another.
+planted_faults=(
+  'an indented #include of cmdline/ in merge/ | merge/append.cpp includes cmdline/usage.h
+   | merge/append.cpp |   #include "cmdline/usage.h"'
+  'a "# include" of merge/ in a post/ header | post/dup_check.h includes merge/append.h
+   | post/dup_check.h | # include "merge/append.h"'
+  'our own header in angle brackets, after it came in quotes | includes <run/log.h>, our own header
+   | run/console.cpp | #include <run/log.h>'
+  'a file in a new folder | extra/x.cpp is in extra/ | extra/x.cpp | #include "records/byte_order.h"'
+  'a .hpp file | run/x.hpp is neither | run/x.hpp | #pragma once'
+  '<csignal> in run/ | run/log.cpp includes <csignal> | run/log.cpp | #include <csignal>'
+  '<pwd.h> in merge/ | merge/area_list.cpp includes <pwd.h> | merge/area_list.cpp | #include <pwd.h>'
+  'an upward include by a relative path from run/ | run/paths.cpp includes package_loop.h
+   | run/paths.cpp | #include "../package_loop.h"'
+  'an include of cmdline/ through a macro in post/ | post/date_key.cpp includes cmdline/usage.h
+   | post/date_key.cpp | #define MGX_STEP_HEADER "cmdline/usage.h"\n#include MGX_STEP_HEADER'
+  'two run/ headers that include each other | an include loop among
+   | run/log.h | #include "run/paths.h" | run/paths.h | #include "run/log.h"'
+)
+
+# Plants one fault of the table in a fresh copy of the tree and fails unless
+# the check then fails, to its end, printing what the table says.
 plant_and_check() {
-  local label=$1 expected=$2 copy=$tree/src
-  shift 2
+  local fields copy=$tree/src index
+  IFS=$'\x1f' read -ra fields <<<"$(sed -z 's/\n   | / | /g; s/ | /\x1f/g; s/\n$//' <<<"$1")"
   rm -rf "$copy"
   cp -R "$tree/pristine" "$copy"
-  while [ $# -gt 0 ]; do
-    mkdir -p "$(dirname "$copy/$1")"
-    printf '%s\n' "$2" >>"$copy/$1"
-    shift 2
+  for ((index = 2; index < ${#fields[@]}; index += 2)); do
+    mkdir -p "$(dirname "$copy/${fields[index]}")"
+    printf '%b\n' "${fields[index + 1]}" >>"$copy/${fields[index]}"
   done
   if "$0" --src "$copy" >"$tree/output" 2>&1; then
-    echo "check-layers --self-test: the check passed $label" >&2
+    echo "check-layers --self-test: the check passed ${fields[0]}" >&2
     return 1
-  elif ! grep -qF -- "$expected" "$tree/output" || ! grep -q 'problem(s)$' "$tree/output"; then
-    echo "check-layers --self-test: the check failed on $label without naming $expected:" >&2
+  elif ! grep -qF -- "${fields[1]}" "$tree/output" || ! grep -q 'problem(s)$' "$tree/output"; then
+    echo "check-layers --self-test: the check failed on ${fields[0]} without printing ${fields[1]}:" >&2
     cat "$tree/output" >&2
     return 1
   fi
-  echo "  fails as it must on $label"
+  echo "  fails as it must on ${fields[0]}"
 }
 
 # Checks the check: an untouched copy of src/ passes, each planted fault fails.
 self_test() {
+  local fault failed=0
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' EXIT
   cp -R "$root/src" "$tree/pristine"
@@ -314,41 +332,17 @@ self_test() {
     return 1
   fi
   echo "check-layers --self-test: an untouched copy of src/ passes"
-  local failed=0
-  plant_and_check "an indented #include of cmdline/ in merge/" "merge/append.cpp includes cmdline/usage.h" \
-    merge/append.cpp '  #include "cmdline/usage.h"' || failed=1
-  plant_and_check "a '# include' of merge/ in a post/ header" "post/dup_check.h includes merge/append.h" \
-    post/dup_check.h '# include "merge/append.h"' || failed=1
-  plant_and_check "our own header in angle brackets, after it came in quotes" "includes <run/log.h>, our own header" \
-    run/console.cpp '#include <run/log.h>' || failed=1
-  plant_and_check "a file in a new folder" "extra/x.cpp is in extra/" \
-    extra/x.cpp '#include "records/byte_order.h"' || failed=1
-  plant_and_check "a .hpp file" "run/x.hpp is neither" run/x.hpp '#pragma once' || failed=1
-  plant_and_check "<csignal> in run/" "run/log.cpp includes <csignal>" \
-    run/log.cpp '#include <csignal>' || failed=1
-  plant_and_check "<pwd.h> in merge/" "merge/area_list.cpp includes <pwd.h>" \
-    merge/area_list.cpp '#include <pwd.h>' || failed=1
-  plant_and_check "an upward include by a relative path from run/" "run/paths.cpp includes package_loop.h" \
-    run/paths.cpp '#include "../package_loop.h"' || failed=1
-  plant_and_check "an include of cmdline/ through a macro in post/" "post/date_key.cpp includes cmdline/usage.h" \
-    post/date_key.cpp $'#define MGX_STEP_HEADER "cmdline/usage.h"\n#include MGX_STEP_HEADER' || failed=1
-  plant_and_check "two run/ headers that include each other" "an include loop among" \
-    run/log.h '#include "run/paths.h"' run/paths.h '#include "run/log.h"' || failed=1
-  [ "$failed" = 0 ] && echo "check-layers --self-test: the check fails on every planted include"
+  for fault in "${planted_faults[@]}"; do
+    plant_and_check "$fault" || failed=1
+  done
+  [ "$failed" = 0 ] && echo "check-layers --self-test: the check fails on each of the ${#planted_faults[@]} planted faults"
   return "$failed"
 }
 
-show_graph=0
-tree_dir=$root/src
-build_dir=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --graph) show_graph=1 ;;
-    --self-test) self_test && exit 0 || exit 1 ;;
-    --src) tree_dir=$(cd "$2" && pwd -P) && shift ;;
-    -*) echo "check-layers: unknown argument $1" >&2 && exit 2 ;;
-    *) build_dir=$1 ;;
-  esac
-  shift
-done
+read_arguments check-layers "--graph --self-test" "$@"
+if [ -n "${flags[--self-test]:-}" ]; then
+  self_test
+  exit
+fi
+show_graph=${flags[--graph]:-0}
 check_tree "$tree_dir" "$build_dir"
