@@ -36,16 +36,12 @@ matcher='functionDecl(isDefinition(), isExpansionInMainFile(), unless(isImplicit
 # Dumps the matched functions of every source in parallel: $work/N.txt holds
 # source N's name and then clang-query's dump, $work/N.err its diagnostics.
 dump_functions() {
-  local index
-  for index in "${!sources[@]}"; do printf '%s\0' "$index:${sources[$index]}"; done |
-    LENGTH_SRC=$src LENGTH_GEN=$gen LENGTH_WORK=$work LENGTH_MATCHER=$matcher \
-      xargs -0 -n 1 -P "$jobs" bash -c '
-        file=${1#*:} out=$LENGTH_WORK/${1%%:*}
-        flags=(-std=c++20 -w -I "$LENGTH_SRC" -I "$LENGTH_GEN")
-        [[ $file == *.h ]] && flags+=(-x c++)
-        echo "$file" >"$out.txt"
-        clang-query -c "set bind-root false" -c "set output dump" -c "match $LENGTH_MATCHER" \
-          "$LENGTH_SRC/$file" -- "${flags[@]}" >>"$out.txt" 2>"$out.err" || true' _
+  LENGTH_SRC=$src LENGTH_GEN=$gen LENGTH_MATCHER=$matcher in_parallel "$work" '
+    flags=(-std=c++20 -w -I "$LENGTH_SRC" -I "$LENGTH_GEN")
+    [[ $2 == *.h ]] && flags+=(-x c++)
+    echo "$2" >"$1.txt"
+    clang-query -c "set bind-root false" -c "set output dump" -c "match $LENGTH_MATCHER" \
+      "$LENGTH_SRC/$2" -- "${flags[@]}" >>"$1.txt" 2>"$1.err" || true' "${sources[@]}"
 }
 
 # Turns the dumps into one line a function: "FILE:LINE NAME LENGTH".

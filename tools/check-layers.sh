@@ -111,20 +111,14 @@ check_files() {
 # unit N's name and then what the compiler wrote; $work/N.failed marks a unit
 # it refused.
 preprocess_units() {
-  local index
-  for index in "${!all_units[@]}"; do printf '%s\0' "$index:${all_units[$index]}"; done |
-    LAYERS_SRC=$src LAYERS_GEN=$gen LAYERS_WORK=$work LAYERS_CXX=$compiler \
-      xargs -0 -n 1 -P "$jobs" bash -c '
-        unit=${1#*:} listing=$LAYERS_WORK/${1%%:*}
-        cd "$LAYERS_WORK"
-        flags=(-std=c++20 -E -H -o /dev/null -iquote "$LAYERS_SRC" -iquote "$LAYERS_GEN")
-        echo "$unit" >"$listing.txt"
-        if [[ $unit == *.cpp ]]; then
-          $LAYERS_CXX "${flags[@]}" "$LAYERS_SRC/$unit" 2>>"$listing.txt" || touch "$listing.failed"
-        else
-          printf "#include \"%s\"\n" "$unit" |
-            $LAYERS_CXX "${flags[@]}" -x c++ - 2>>"$listing.txt" || touch "$listing.failed"
-        fi' _
+  LAYERS_SRC=$src LAYERS_GEN=$gen LAYERS_CXX=$compiler in_parallel "$work" '
+    flags=(-std=c++20 -E -H -o /dev/null -iquote "$LAYERS_SRC" -iquote "$LAYERS_GEN")
+    echo "$2" >"$1.txt"
+    if [[ $2 == *.cpp ]]; then
+      $LAYERS_CXX "${flags[@]}" "$LAYERS_SRC/$2" 2>>"$1.txt" || touch "$1.failed"
+    else
+      printf "#include \"%s\"\n" "$2" | $LAYERS_CXX "${flags[@]}" -x c++ - 2>>"$1.txt" || touch "$1.failed"
+    fi' "${all_units[@]}"
 }
 
 # The compiler's own search directories, as it lists them with -v, longest first.

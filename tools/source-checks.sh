@@ -6,6 +6,19 @@
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 
+# Runs the bash SCRIPT for each ITEM, $jobs at a time, in the folder WORK,
+# with the item's index as $1 and the item as $2; the script sees only
+# exported variables.
+#   in_parallel WORK SCRIPT ITEM...
+in_parallel() {
+  local work=$1 script=$2 index=0 item
+  shift 2
+  for item in "$@"; do
+    printf '%s\0%s\0' "$index" "$item"
+    index=$((index + 1))
+  done | (cd "$work" && xargs -0 -n 2 -P "$jobs" bash -c "$script" _)
+}
+
 # Reads the command line of the check NAME (kept in check_name): the flags it
 # takes (of --graph and --self-test) into flags[], --src DIR (default src/)
 # into tree_dir, and a build directory into build_dir.
