@@ -2,14 +2,16 @@
 # Runs every check of MGX, stopping at the first that fails:
 #
 #   1. the layout of every C++ source (tools/check-format.sh; MGX_SKIP_FORMAT=1 skips it);
-#   2. build/           gcc, Release, warnings as errors, and all tests;
-#   3. build-sanitize/  gcc, Debug, AddressSanitizer + UndefinedBehaviorSanitizer, and all tests;
-#   4. build-clang/     clang, Release, warnings as errors, and all tests;
-#   5. build-fuzz/      clang, the libFuzzer targets, each run on its seeds a short while;
-#   6. the Debian package, build/mgx_<version>-1_<architecture>.deb (cpack -G DEB).
+#   2. the length of every function in src/, at most 60 lines (tools/check-function-length.sh);
+#   3. build/           gcc, Release, warnings as errors, and all tests;
+#   4. build-sanitize/  gcc, Debug, AddressSanitizer + UndefinedBehaviorSanitizer, and all tests;
+#   5. build-clang/     clang, Release, warnings as errors, and all tests;
+#   6. build-fuzz/      clang, the libFuzzer targets, each run on its seeds a short while;
+#   7. the Debian package, build/mgx_<version>-1_<architecture>.deb (cpack -G DEB).
 #
-# The tests include the manual page's (tools/check-man.sh) and the install
-# and package checks (packaging/check-package.sh). Build directories keep
+# The tests include the manual page's (tools/check-man.sh), the install and
+# package checks (packaging/check-package.sh), the layers of src/
+# (tools/check-layers.sh) and the function lengths again. Build directories keep
 # the generator they were made with; new ones get Ninja, or Make where only
 # make is installed.
 #
@@ -35,8 +37,8 @@ for argument in "$@"; do
   esac
 done
 
-packages=(cmake g++ clang libclang-rt-14-dev clang-format libgtest-dev zip unzip arj lhasa jlha-utils
-  libarchive-tools util-linux groff-base man-db dpkg-dev file)
+packages=(cmake g++ clang libclang-rt-14-dev clang-format clang-tools libgtest-dev zip unzip arj lhasa
+  jlha-utils libarchive-tools util-linux groff-base man-db dpkg-dev file)
 if ! command -v ninja >/dev/null && ! command -v make >/dev/null; then
   packages+=(ninja-build)
 fi
@@ -57,6 +59,9 @@ build_and_test() {
 
 step "source layout"
 tools/check-format.sh
+
+step "function length"
+tools/check-function-length.sh
 
 build_and_test build -DCMAKE_BUILD_TYPE=Release
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF

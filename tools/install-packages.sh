@@ -28,6 +28,7 @@ present_without_dpkg() {
       ;;
     ninja-build) command -v ninja ;;
     jlha-utils) command -v jlha ;;
+    clang-tools) command -v clang-query ;;
     libarchive-tools) command -v bsdtar ;;
     util-linux) command -v setpriv ;;
     groff-base) command -v groff ;;
