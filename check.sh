@@ -11,7 +11,7 @@
 #
 # The tests include the manual page's (tools/check-man.sh), the install and
 # package checks (packaging/check-package.sh), the layers of src/
-# (tools/check-layers.sh) and the function lengths again. Build directories keep
+# (tools/check-layers.sh) and the function lengths again, in build/ only. Build directories keep
 # the generator they were made with; new ones get Ninja, or Make where only
 # make is installed.
 #
@@ -64,8 +64,10 @@ step "function length"
 tools/check-function-length.sh
 
 build_and_test build -DCMAKE_BUILD_TYPE=Release
-build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF
-build_and_test build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMGX_SANITIZE=ON -DMGX_BUILD_BENCH=OFF \
+  -DMGX_SOURCE_CHECKS=OFF
+build_and_test build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DMGX_SOURCE_CHECKS=OFF
 
 step "build-fuzz: the fuzz targets"
 tools/configure.sh build-fuzz -DMGX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_FUZZ=ON \
