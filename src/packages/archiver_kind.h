@@ -1,6 +1,6 @@
 // What an archiver kind is: the first bytes that name its archives, the
-// programs that unpack, pack, test and list them with their arguments, and how
-// a listing is read. One record per kind, all in one table
+// programs that unpack, pack and test them with their arguments, and how its
+// members are read in process. One record per kind, all in one table
 // (archiver_kinds.cpp): adding a kind is adding a record. A program under the
 // DOS name (PKZIP.EXE, ARJ.EXE, ...) on PATH is used as it is; otherwise the
 // archivers Debian provides stand in for it.
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "packages/archive_listing.h"
+#include "run/checked_io.h"
 #include "run/packer_kind.h"
 
 namespace packages {
@@ -25,7 +27,7 @@ struct PackerJob {
     bool native = false;   // a stand-in of ours, whose own chatter is discarded
 };
 
-// A file as an archive listing names it.
+// A file packed into a new archive, as its listing must name it.
 struct PackedFile {
     std::string name;
     std::uint64_t size = 0;
@@ -40,8 +42,9 @@ using Arguments = std::vector<std::string>;
 
 struct ArchiverKind {
     run::PackerKind kind;
-    const char* name;  // as the log shows it
-    char letter;       // the /P letter that chooses it
+    const char* name;       // as the log shows it
+    char letter;            // the /P letter that chooses it
+    const char* extension;  // of the fixed name a package of the kind is read by
     // The two bytes at `magic_offset` that name an archive of the kind.
     std::size_t magic_offset;
     std::array<std::uint8_t, 2> magic;
@@ -64,12 +67,16 @@ struct ArchiverKind {
                           PackMethod method);
     // Whether an archive that fails its test is packed once more, every member stored.
     bool retry_stored;
-    // The program that tests and lists a new archive, its arguments, and the
-    // members its listing names.
+    // Whether the kind's packer stores names in the case given.
+    bool keeps_case;
+    // Whether the archive stores only names of printable ASCII: no byte below
+    // 0x20, no 0x7F, none from 0x80.
+    bool plain_names_only;
+    // The program that tests a new archive, and its arguments.
     const char* checker;
     Arguments (*test_args)(const std::string& archive);
-    Arguments (*list_args)(const std::string& archive);
-    std::vector<PackedFile> (*read_listing)(const std::string& listing);
+    // The members of an archive of the kind, read in process.
+    ArchiveListing (*list_members)(const run::File& archive);
 };
 
 // The record of a kind; an unknown kind is packed and checked as ZIP.

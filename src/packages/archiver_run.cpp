@@ -1,8 +1,8 @@
 #include "packages/archiver_run.h"
 
-#include "packages/listing_text.h"
 #include "packages/packers.h"
 #include "run/log.h"
+#include "run/shown_text.h"
 
 namespace packages {
 
@@ -22,11 +22,16 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
 void show_archiver_errors(const std::string& errors) {
     constexpr std::size_t k_shown_lines = 20;
     std::vector<std::string> lines;
-    for (std::string& line : text_lines(errors)) {
+    for (std::size_t start = 0; start < errors.size();) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos) end = errors.size();
+        std::string line = errors.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
     }
     const std::size_t first = lines.size() > k_shown_lines ? lines.size() - k_shown_lines : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) run::log_and_print("  " + lines[i] + "\n");
+    for (std::size_t i = first; i < lines.size(); ++i) run::log_and_print("  " + run::shown(lines[i]) + "\n");
 }
 
 }  // namespace packages

@@ -16,8 +16,8 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
                                    platform::ChildOutput output);
 
 // After the line with a failed archiver's status: the last 20 lines of what
-// it wrote to standard error, indented, in the log and on the console, so the
-// user sees why.
+// it wrote to standard error, indented and shown as text, in the log and on
+// the console, so the user sees why.
 void show_archiver_errors(const std::string& errors);
 
 }  // namespace packages

@@ -1,6 +1,7 @@
 #include "packages/arj_names.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "records/byte_order.h"
@@ -13,9 +14,18 @@ namespace {
 // Every ARJ header: 0x60 0xEA, the basic header's size (0 ends the archive),
 // the basic header, its CRC-32, then extended headers (size, bytes, CRC-32)
 // until a size of 0. In a file's basic header, byte 0 is the offset of the
-// name and bytes 12 to 15 the size of the data that follows the headers.
+// name, byte 6 the file type, bytes 12 to 15 the size of the data that
+// follows the headers and bytes 16 to 19 the original size.
 constexpr std::size_t k_name_offset_field = 0;
+constexpr std::size_t k_file_type_field = 6;
 constexpr std::size_t k_compressed_size_field = 12;
+constexpr std::size_t k_original_size_field = 16;
+constexpr std::size_t k_least_file_header = k_original_size_field + 4;
+// Binary and 7-bit text files, and directories; the rest (comment, volume
+// and chapter labels, Unix links and devices) are no files of a packet.
+constexpr std::uint8_t k_type_binary = 0;
+constexpr std::uint8_t k_type_text = 1;
+constexpr std::uint8_t k_type_directory = 3;
 
 struct Reader {
     const run::File& file;
@@ -51,44 +61,45 @@ bool read_header(Reader& reader, std::vector<std::uint8_t>& basic) {
     }
 }
 
-}  // namespace
-
-bool member_name_safe(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+MemberType type_of(std::uint8_t file_type) {
+    if (file_type == k_type_binary || file_type == k_type_text) return MemberType::regular;
+    return file_type == k_type_directory ? MemberType::directory : MemberType::other;
 }
 
-bool arj_member_names_safe(const std::string& package_path) {
-    const run::File archive = run::checked_open_package(package_path);
+// The member a file's basic header describes, or nothing when it is too short.
+std::optional<ListedMember> member_of(const std::vector<std::uint8_t>& basic) {
+    const std::size_t name_start = basic[k_name_offset_field];
+    if (basic.size() < k_least_file_header || name_start >= basic.size()) return std::nullopt;
+    ListedMember member;
+    for (std::size_t i = name_start; i < basic.size() && basic[i] != 0; ++i) {
+        member.name.push_back(static_cast<char>(basic[i]));
+    }
+    member.size = records::get_le32(basic, k_original_size_field);
+    member.type = type_of(basic[k_file_type_field]);
+    return member;
+}
+
+}  // namespace
+
+ArchiveListing list_arj(const run::File& archive) {
     Reader reader{archive, run::file_length(archive)};
+    ArchiveListing listing;
+    listing.outcome = ListingOutcome::damaged;
     std::vector<std::uint8_t> basic;
-    bool safe = read_header(reader, basic) && !basic.empty();  // the archive's main header
-    while (safe) {
-        if (!read_header(reader, basic)) {
-            safe = false;
-            break;
+    // The archive's main header comes first.
+    if (!read_header(reader, basic) || basic.empty()) return listing;
+    while (read_header(reader, basic)) {
+        if (basic.empty()) {
+            listing.outcome = ListingOutcome::listed;
+            return listing;
         }
-        if (basic.empty()) break;
-        const std::size_t name_start = basic[k_name_offset_field];
-        if (basic.size() < k_compressed_size_field + 4 || name_start >= basic.size()) {
-            safe = false;
-            break;
-        }
-        std::string name;
-        for (std::size_t i = name_start; i < basic.size() && basic[i] != 0; ++i) {
-            name.push_back(static_cast<char>(basic[i]));
-        }
-        safe = member_name_safe(name);
+        const std::optional<ListedMember> member = member_of(basic);
+        if (!member) break;
+        listing.members.push_back(*member);
         reader.position += records::get_le32(basic, k_compressed_size_field);
     }
-    return safe;
+    listing.members.clear();
+    return listing;
 }
 
 }  // namespace packages

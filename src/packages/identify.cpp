@@ -1,5 +1,6 @@
 #include "packages/identify.h"
 
+#include <algorithm>
 #include <array>
 
 #include "packages/archiver_kind.h"
@@ -14,42 +15,52 @@ using run::PackerKind;
 
 std::string package_path(const platform::FoundFile& found) { return found.directory + found.name; }
 
-bool package_too_large(std::uint64_t package_length, std::uint64_t merged_bases) {
+std::uint64_t space_request(std::uint64_t package_length, std::uint64_t merged_bases,
+                            std::uint64_t declared_total, std::uint64_t copied_bytes) {
     // 64-bit throughout: today's disks overflow the old 32-bit products.
+    return std::max(2u * merged_bases + 16u * package_length, declared_total) + copied_bytes;
+}
+
+bool package_too_large(std::uint64_t request) {
     const std::uint64_t free_bytes = platform::disk_free_bytes();
-    const std::uint64_t request = 2u * merged_bases + 16u * package_length;
     run::log_and_print(run::format("FreeDisk = %llu, Request = %llu\n",
                                    static_cast<unsigned long long>(free_bytes),
                                    static_cast<unsigned long long>(request)));
     return free_bytes <= request;
 }
 
-Identification identify_package(const platform::FoundFile& found, std::uint64_t merged_bases) {
-    const std::string path = package_path(found);
+Identification identify_package(PackageLink& link, std::uint64_t merged_bases) {
     std::array<std::uint8_t, 32> header{};
     std::size_t got = 0;
     std::uint64_t length = 0;
     {
-        const run::File package = run::checked_open_package(path);
+        const run::File package = run::checked_open(link.path, run::OpenMode::read_only);
         got = run::checked_read(package, header.data(), header.size());
         length = run::file_length(package);
     }
-
-    run::log_and_print(run::format("\n=== Coping %s ===\n", path.c_str()));
+    Identification identified;
     const PackerKind kind = kind_from_header(std::span(header).first(got));
     // A file of no known kind is no package, whatever else stops it.
     const bool is_package = kind != PackerKind::unknown;
-    if (package_too_large(length, merged_bases)) {
+    if (is_package) {
+        name_link(link, archiver_of(kind));
+        identified.listing = list_archive(kind, link.path);
+    }
+    if (package_too_large(space_request(length, merged_bases,
+                                        declared_total(identified.listing), link.copied_bytes))) {
         run::log_and_print("File is too large, Skip\n");
-        return {PackerKind::unknown, is_package};
+        identified.left_behind = is_package;
+        return identified;
     }
     run::log_and_print(run::format("PakType = %s\n", kind_name(kind)));
     if (!packer_available(kind, Side::unpack)) {
         run::log_and_print(run::format(
             "%s Packer/Unpacker not Found, I Can't Unpack/Pack this file.\n", kind_name(kind)));
-        return {PackerKind::unknown, true};
+        identified.left_behind = true;
+        return identified;
     }
-    return {kind, false};
+    identified.kind = kind;
+    return identified;
 }
 
 }  // namespace packages

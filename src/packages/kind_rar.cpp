@@ -1,7 +1,7 @@
 // RAR: RAR.EXE, or Debian's bsdtar to unpack (libarchive reads RAR) and the
 // non-free rar to pack where it is installed.
 #include "packages/archiver_kinds.h"
-#include "packages/listing_text.h"
+#include "packages/libarchive_listing.h"
 
 namespace packages {
 
@@ -22,21 +22,13 @@ PackerJob rar_job(const std::vector<std::string>&, const std::vector<std::string
     return job;
 }
 
-// MODE LINKS OWNER GROUP SIZE MONTH DAY TIME NAME, as ls -l shows it.
-std::vector<PackedFile> read_bsdtar_listing(const std::string& listing) {
-    std::vector<PackedFile> members;
-    for (const std::string& line : text_lines(listing)) {
-        if (const auto member = member_at(line, tokens_of(line), 4, 8)) members.push_back(*member);
-    }
-    return members;
-}
-
 }  // namespace
 
 const ArchiverKind k_rar_kind{
     .kind = run::PackerKind::rar,
     .name = "RAR",
     .letter = 'R',
+    .extension = "RAR",
     .magic_offset = 0,
     .magic = {'R', 'a'},
     .dos_unpacker = "RAR.EXE",
@@ -54,14 +46,15 @@ const ArchiverKind k_rar_kind{
     .unpack_job = bsdtar_job,
     .pack_job = rar_job,
     .retry_stored = false,
+    .keeps_case = true,
+    .plain_names_only = false,
     .checker = "bsdtar",
     .test_args = [](const std::string& archive) -> Arguments {
         return {"-tf", archive};
     },
-    .list_args = [](const std::string& archive) -> Arguments {
-        return {"-tvf", archive};
+    .list_members = [](const run::File& archive) {
+        return list_with_libarchive(archive, LibarchiveFormat::rar);
     },
-    .read_listing = read_bsdtar_listing,
 };
 
 }  // namespace packages

@@ -1,7 +1,7 @@
 // ZIP: PKUNZIP.EXE and PKZIP.EXE, or Debian's unzip and zip. ZIP is the kind
 // every merge can fall back to, so merging one needs both programs.
 #include "packages/archiver_kinds.h"
-#include "packages/listing_text.h"
+#include "packages/zip_directory.h"
 #include "platform/files.h"
 #include "run/paths.h"
 
@@ -26,21 +26,13 @@ PackerJob zip_job(const std::vector<std::string>&, const std::vector<std::string
     return job;
 }
 
-//    Length      Date    Time    Name
-std::vector<PackedFile> read_unzip_listing(const std::string& listing) {
-    std::vector<PackedFile> members;
-    for (const std::string& row : table_rows(listing)) {
-        if (const auto member = member_at(row, tokens_of(row), 0, 3)) members.push_back(*member);
-    }
-    return members;
-}
-
 }  // namespace
 
 const ArchiverKind k_zip_kind{
     .kind = run::PackerKind::zip,
     .name = "ZIP",
     .letter = 'Z',
+    .extension = "ZIP",
     .magic_offset = 0,
     .magic = {'P', 'K'},
     .dos_unpacker = "PKUNZIP.EXE",
@@ -58,14 +50,13 @@ const ArchiverKind k_zip_kind{
     .unpack_job = unzip_job,
     .pack_job = zip_job,
     .retry_stored = false,
+    .keeps_case = true,
+    .plain_names_only = false,
     .checker = "unzip",
     .test_args = [](const std::string& archive) -> Arguments {
         return {"-tqq", archive};
     },
-    .list_args = [](const std::string& archive) -> Arguments {
-        return {"-l", archive};
-    },
-    .read_listing = read_unzip_listing,
+    .list_members = list_zip,
 };
 
 }  // namespace packages

@@ -15,6 +15,7 @@
 #include "run/interrupt.h"
 #include "run/log.h"
 #include "run/paths.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 
 namespace packages {
@@ -81,10 +82,28 @@ struct PackInput {
     std::uint64_t bytes = 0;
 };
 
-PackInput merged_files() {
+bool is_plain_name(const std::string& name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7F;
+    });
+}
+
+// A name the packer would mangle (arj and jlha drop or change control and
+// non-ASCII bytes) is left out, and its file goes, so that a packer given the
+// whole directory does not take it either.
+bool can_be_stored(const std::string& name, PackerKind kind) {
+    if (!archiver_of(kind).plain_names_only || is_plain_name(name)) return true;
+    run::log_and_print(run::format("%s cannot be stored in a %s package, not carried\n",
+                                   run::shown(name).c_str(), kind_name(kind)));
+    remove_before_packing(run::merge_path(run::k_dest_dir, name, ""));
+    return false;
+}
+
+PackInput merged_files(PackerKind kind) {
     PackInput input;
     for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
-        if (entry.kind != platform::EntryKind::regular) continue;
+        if (entry.kind != platform::EntryKind::regular || !can_be_stored(entry.name, kind)) continue;
         input.names.push_back(entry.name);
         input.expected.push_back(
             {entry.name, platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""))});
@@ -106,10 +125,10 @@ int run_packer(const PackerJob& job, const PackInput& input, const std::string& 
 
 // Whether the packer's output is there and tests whole. The test runs
 // archivers too: one stopped by a signal failed for no fault of the package.
-bool made_whole(int status, PackerKind format, const PackInput& input) {
-    const bool made = status == 0 &&
-                      platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-                      archive_verified(format, run::k_packing_file, input.expected).value_or(true);
+bool made_whole(int status, PackerKind format, const PackInput& input, bool ignore_case) {
+    const bool made =
+        status == 0 && platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+        archive_verified(format, run::k_packing_file, input.expected, ignore_case);
     run::check_interrupt();
     return made;
 }
@@ -121,14 +140,16 @@ void pack_and_test(PackerKind kind, const PackInput& input) {
     // No kind packs as ZIP.
     const PackerKind format = kind == PackerKind::unknown ? PackerKind::zip : kind;
     const PackerJob job = pack_job(kind, input.names, run::k_packing_file);
+    // A DOS packer writes names in capitals.
+    const bool ignore_case = !job.native || !archiver_of(format).keeps_case;
     int status = run_packer(job, input, run::format("\nPak with %s", name));
-    bool whole = made_whole(status, format, input);
+    bool whole = made_whole(status, format, input, ignore_case);
     if (!whole && status == 0 && job.native && archiver_of(kind).retry_stored) {
         platform::delete_file(run::k_packing_file);
         const PackerJob stored =
             pack_job(kind, input.names, run::k_packing_file, PackMethod::stored);
         status = run_packer(stored, input, run::format("Pak with %s again, members stored", name));
-        whole = made_whole(status, format, input);
+        whole = made_whole(status, format, input, ignore_case);
     }
     if (!whole) packing_failed();
 }
@@ -177,7 +198,7 @@ void pack_merged_packet(const run::Options& options, const run::PackagesSeen& se
     }
     remove_before_packing(run::k_packing_file);
     const PackerKind kind = packing_kind(options, seen);
-    const PackInput input = merged_files();
+    const PackInput input = merged_files(kind == PackerKind::unknown ? PackerKind::zip : kind);
     // A packer given no names archives its whole current directory (arj does).
     if (input.names.empty()) {
         run::log_and_print(run::format("\nPak with %s, return = -1\n", kind_name(kind)));

@@ -23,24 +23,22 @@ struct UnpackedPackage {
 struct UnpackOutcome {
     std::optional<UnpackedPackage> package;
     // Skipped although it is a package (no room, no unpacker, unsafe names,
-    // the unpacker failed or was killed): mail is left behind. Not a package
-    // (no known kind) or not a valid packet (a reply packet, a header cut
-    // short) is no such case.
+    // damaged, the unpacker failed or was killed): mail is left behind. Not
+    // a package (no known kind), not a valid packet (a reply packet, a
+    // header cut short) or a file that is gone is no such case.
     bool left_behind = false;
     // The kind identification saw, unknown when none.
     run::PackerKind kind = run::PackerKind::unknown;
 };
 
-// Identifies a found file (see identify_package), empties the source work
-// directory and unpacks it there, then finds the packet of `packet_id`.
+// Links the found file into the link directory (see link_package),
+// identifies it (see identify_package), checks its members, empties the
+// source work directory and unpacks it there, then finds the packet of
+// `packet_id`. Gives the package when the unpacker ended with 0 and the
+// packet's INF (a whole header at least), FTI, MIX and DAT lie there
+// afterwards; a file that is gone is skipped without counting as left behind.
 UnpackOutcome open_package(const platform::FoundFile& found, std::uint64_t merged_bases,
                            const std::string& packet_id);
-
-// Unpacks the package of this kind into the (emptied) source work directory;
-// gives the package when the unpacker ended with 0 and the packet's INF (a
-// whole header at least), FTI, MIX and DAT lie there afterwards.
-UnpackOutcome unpack_package(const platform::FoundFile& found, run::PackerKind kind,
-                             const std::string& packet_id);
 
 // The second half of unpacking, for a package whose files lie in the source
 // work directory already: the packet of `packet_id` found and checked.

@@ -55,6 +55,12 @@ bool rename_file(const std::string& from, const std::string& to);
 // Swaps the names of two existing files in one step; false on failure, also
 // where the file system cannot.
 bool exchange_files(const std::string& a, const std::string& b);
+// Gives the file `from` names (following a symbolic link) the second name
+// `to`; 0, or -1 (EXDEV across file systems, EPERM where links are refused).
+int link_file(const std::string& from, const std::string& to);
+// Gives the owner read and write permission on a regular file and search on
+// a directory, not following a link; false when nothing is there.
+bool give_owner_access(const std::string& path);
 
 enum class EntryKind { regular, symlink, directory, other };
 struct DirEntry {
@@ -89,6 +95,8 @@ struct FileInfo {
     long modified_nanoseconds = 0;
 };
 std::optional<FileInfo> file_info(const std::string& path);
+// The same of an open file.
+std::optional<FileInfo> open_file_info(int handle);
 
 // Absolute form of a relative path, against the current directory.
 std::string absolute_path(const std::string& path);

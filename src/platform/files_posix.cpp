@@ -25,6 +25,12 @@ EntryKind kind_of(mode_t mode) {
     return EntryKind::other;
 }
 
+FileInfo info_of(const struct stat& info) {
+    return {kind_of(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino), static_cast<long long>(info.st_mtim.tv_sec),
+            info.st_mtim.tv_nsec};
+}
+
 // Moves `count` bytes with `step(done)`, one read or write that gives the
 // bytes it moved, until all are moved, the end of the file, or an error; an
 // interrupted call is repeated. A failure gives -1, or for writes the bytes
@@ -161,6 +167,18 @@ bool exchange_files(const std::string& a, const std::string& b) {
     return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
+int link_file(const std::string& from, const std::string& to) {
+    return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : -1;
+}
+
+bool give_owner_access(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) chmod(path.c_str(), info.st_mode | S_IRUSR | S_IWUSR);
+    if (S_ISDIR(info.st_mode)) chmod(path.c_str(), info.st_mode | S_IRWXU);
+    return true;
+}
+
 DirListing list_directory(const std::string& dir) {
     DirListing listing;
     const std::string path = dir.empty() ? "." : dir;
@@ -219,9 +237,13 @@ std::optional<EntryKind> entry_kind(const std::string& path) {
 std::optional<FileInfo> file_info(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileInfo{kind_of(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
-                    static_cast<std::uint64_t>(info.st_ino),
-                    static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+    return info_of(info);
+}
+
+std::optional<FileInfo> open_file_info(int handle) {
+    struct stat info {};
+    if (fstat(handle, &info) != 0) return std::nullopt;
+    return info_of(info);
 }
 
 std::string absolute_path(const std::string& path) {

@@ -13,8 +13,12 @@ namespace run {
 
 constexpr const char* k_source_dir = "$$_S_$$.TMP";
 constexpr const char* k_dest_dir = "$$_D_$$.TMP";
+// Where the package in hand lies under a fixed name while it is read: never
+// the source work directory, where an unpacked member of that name would
+// write through the link into the user's package.
+constexpr const char* k_link_dir = "$$_L_$$.TMP";
 // Every work directory of a run, in the order they are made.
-constexpr std::array<const char*, 2> k_work_dirs{k_source_dir, k_dest_dir};
+constexpr std::array<const char*, 3> k_work_dirs{k_source_dir, k_dest_dir, k_link_dir};
 constexpr const char* k_intermediate_name = "$$_T_$$";
 constexpr const char* k_packing_file = "$$_P_$$.TMP";
 constexpr const char* k_new_files_name = "NewFiles.BW";

@@ -1,7 +1,9 @@
 // Archives whose members no archiver would store: escaping names, absolute
-// paths, subdirectories and symbolic links named like packet files. Nothing may
-// be written outside the source work directory, and a link never counts as a
-// packet file.
+// paths, subdirectories and symbolic links named like packet files. MGX reads
+// the members before any archiver runs and skips such a package; nothing may
+// be written outside the source work directory, and where the listing cannot
+// tell (a name libarchive cannot read), a link the unpacker makes never
+// counts as a packet file.
 #include <gtest/gtest.h>
 
 #include "run_text.h"
@@ -54,12 +56,10 @@ TEST_P(HostileArchive, EscapingNamesAndLinkedDatNeverLeaveTheWorkDirectory) {
     const std::vector<std::string> before = tree();
 
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
-    // unzip reports the names it refused and MGX does not trust what it left;
-    // arj's names are refused before it runs. lhasa and bsdtar end with 0, and
-    // the linked DAT counts as missing: no valid packet, so no mail left behind.
-    const bool refused = GetParam() == ArchiveKind::zip || GetParam() == ArchiveKind::arj;
-    EXPECT_EQ(run.exit_status, refused ? 250 : 0);
-    EXPECT_TRUE(contains(run.log_text(), "\n0 File(s) Process.\n")) << run.log_text();
+    EXPECT_EQ(run.exit_status, 250);
+    EXPECT_TRUE(contains(run.log_text(),
+                         "MYBBS.PKG has unsafe member names, Skip\n\n0 File(s) Process.\n"))
+        << run.log_text();
     std::vector<std::string> expected = before;
     expected.push_back("work/MGX.LOG");
     std::sort(expected.begin(), expected.end());
@@ -67,7 +67,7 @@ TEST_P(HostileArchive, EscapingNamesAndLinkedDatNeverLeaveTheWorkDirectory) {
     EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("not mail"));
 }
 
-TEST_P(HostileArchive, LinkedReaderIndexIsRebuiltWithoutWritingThroughTheLink) {
+TEST_P(HostileArchive, LinkedReaderIndexIsRefusedBeforeUnpacking) {
     const std::string outside = (dir_.root() / "outside.xti").string();
     testsupport::write_file(outside, testsupport::to_bytes("keep me"));
     std::vector<Member> members = packet_members(true);
@@ -76,33 +76,47 @@ TEST_P(HostileArchive, LinkedReaderIndexIsRebuiltWithoutWritingThroughTheLink) {
     dir_.put_file("MYBBS.PKG", testsupport::hand_archive(GetParam(), members));
 
     const RunResult run = dir_.run_mgx({"/N", "MYBBS.*"});
-    EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("keep me"));
-    if (GetParam() == ArchiveKind::arj) {
-        // arj fails on the links (status 1): the package is skipped, not trusted.
-        EXPECT_EQ(run.exit_status, 250);
-        EXPECT_TRUE(contains(run.log_text(),
-                             "UnPak MYBBS.PKG with ARJ, return = 1\n"
-                             "MYBBS.PKG could not be unpacked, Skip\n"));
-        return;
-    }
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(contains(run.log_text(),
-                         ".Mix is Copied\n.Xti is not Found, Creat New One...\n.Xti is Copied\n"
-                         "NewFiles.BW does not exist, skip\n\n1 File(s) Process.\n"))
+    EXPECT_EQ(run.exit_status, 250);
+    EXPECT_TRUE(contains(run.log_text(), "MYBBS.PKG has unsafe member names, Skip\n"))
         << run.log_text();
+    EXPECT_FALSE(contains(run.log_text(), "UnPak"));
     EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("keep me"));
-    const auto out = dir_.root() / "out";
-    // Packed as the package was, but as ZIP where this machine cannot write RAR.
-    const ArchiveKind packed = GetParam() == ArchiveKind::rar ? ArchiveKind::zip : GetParam();
-    testsupport::extract_archive(packed, dir_.work() / "MYBBS.000", out);
-    // Three messages; only the first, to the user, is personal.
-    // lhasa shows an all-capitals DOS name in lower case.
-    const auto xti = out / (packed == ArchiveKind::lha ? "mybbs.xti" : "MYBBS.XTI");
-    EXPECT_EQ(testsupport::read_file(xti), (testsupport::Bytes{0x04, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(run.files, (std::vector<std::string>{"MGX.LOG", "MYBBS.PKG"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HostileArchive,
                          ::testing::ValuesIn(testsupport::k_all_archive_kinds),
                          [](const auto& kind) { return std::string(kind_name(kind.param)); });
+
+// libarchive gives up on an LHA member name with a byte from 0x80, so the
+// listing cannot tell and lhasa decides, as before the listing: the links it
+// makes are removed before anything is opened, and the reader index is
+// rebuilt without writing through them.
+TEST(HostileLhaArchive, LinksAreRemovedWhereTheListingCannotTell) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::lha);
+    testsupport::MgxTestDir dir;
+    const std::string outside = (dir.root() / "outside.xti").string();
+    testsupport::write_file(outside, testsupport::to_bytes("keep me"));
+    testsupport::FileSet files = testsupport::build_packet(e2e::small_packet("MYBBS"));
+    files.erase("MYBBS.XTI");
+    std::vector<Member> members = testsupport::members_of(files);
+    members.push_back({"MYBBS.XTI", {}, true, outside});
+    members.push_back({"NewFiles.BW", {}, true, "../../outside.xti"});
+    members.push_back({"GR\xDC\xDF" "E.TXT", testsupport::to_bytes("a DOS name")});
+    dir.put_file("MYBBS.PKG", testsupport::hand_lha(members));
+
+    const RunResult run = dir.run_mgx({"/N", "MYBBS.*"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(contains(run.log_text(),
+                         ".Mix is Copied\n.Xti is not Found, Creat New One...\n.Xti is Copied\n"
+                         "NewFiles.BW does not exist, skip\n"))
+        << run.log_text();
+    EXPECT_EQ(testsupport::read_file(outside), testsupport::to_bytes("keep me"));
+    const auto out = dir.root() / "out";
+    testsupport::extract_archive(ArchiveKind::lha, dir.work() / "MYBBS.000", out);
+    // Three messages; only the first, to the user, is personal. lhasa shows
+    // an all-capitals DOS name in lower case.
+    EXPECT_EQ(testsupport::read_file(out / "mybbs.xti"), (testsupport::Bytes{0x04, 0, 0, 0, 0, 0}));
+}
 
 }  // namespace

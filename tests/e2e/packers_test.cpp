@@ -118,10 +118,13 @@ TEST_F(Packers, FailedPackingEndsWith246AndKeepsTheOlderPackageAndEveryInput) {
         {"PKZIP.EXE", "echo partial > '$$_P_$$.TMP'; exit 1", "\nPak with ZIP, return = 1\n"},
         {"PKZIP.EXE", "exit 0", "\nPak with ZIP, return = 0\n"},
         {"PKZIP.EXE", "kill -KILL $$", "\nPak with ZIP, return = 265\n"},
-        // jlha cannot report failure; lhasa's test of its archive is the check,
-        // and jlha gets a second try with stored members.
+        // jlha cannot report failure, and lhasa takes the junk for an empty
+        // archive; the listing is the check, and jlha gets a second try with
+        // stored members.
         {"jlha", "echo junk > \"$2\"; exit 0",
-         "\nPak with LZH, return = 0\nPak with LZH again, members stored, return = 0\n"},
+         "\nPak with LZH, return = 0\n$$_P_$$.TMP: its members cannot be read\n"
+         "Pak with LZH again, members stored, return = 0\n"
+         "$$_P_$$.TMP: its members cannot be read\n"},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;
@@ -164,8 +167,9 @@ TEST_F(Packers, ProgramsUnderTheDosNamesGetTheirOwnArguments) {
     const RunResult run = dir_.run_mgx({"MYBBS.*"}, options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(contains(run.log_text(), "UnPak MYBBS.ZIP with ZIP, return = 0\n.Inf is Copied\n"));
+    // The package under MGX's own fixed name, which nothing expands.
     EXPECT_EQ(testsupport::to_string(testsupport::read_file(dir_.root() / "unpacker.args")),
-              "-o MYBBS.ZIP $$_S_$$.TMP\n");
+              "-o $$_L_$$.TMP/PACKAGE.ZIP $$_S_$$.TMP\n");
     EXPECT_EQ(testsupport::to_string(testsupport::read_file(dir_.root() / "packer.args")),
               "-a -ex $$_P_$$.TMP $$_D_$$.TMP/*.*\n");
     EXPECT_EQ(upper(testsupport::list_archive(ArchiveKind::zip, dir_.work() / "MYBBS.000")),

@@ -47,11 +47,13 @@ TEST(SkippedPackages, AnUnpackerThatFailsLeavesThePackageBehindAndTheRunEndsWith
         put_good_then(dir, "MYBBS.MO2");
         testsupport::write_files(dir.root() / "packet",
                                  testsupport::build_packet(small_packet("MYBBS", 2)));
-        // The good package is unpacked for real; the second one leaves its packet, then fails.
-        dir.make_fake_program(
-            "PKUNZIP.EXE", std::string("case \"$2\" in *SU1) exec unzip -qq -o \"$2\" -d \"$3\";; "
-                                       "esac; cp ../packet/* \"$3\"/; ") +
-                               c.unpacker);
+        // The good package, the first, is unpacked for real; the second one
+        // leaves its packet, then fails. Both come by the same fixed name.
+        dir.make_fake_program("PKUNZIP.EXE",
+                              std::string("if [ ! -e ../first ]; then : > ../first; "
+                                          "exec unzip -qq -o \"$2\" -d \"$3\"; fi; "
+                                          "cp ../packet/* \"$3\"/; ") +
+                                  c.unpacker);
         testsupport::RunOptions options;
         options.path = dir.path_with_fakes();
         options.input = testsupport::to_bytes("y");

@@ -1,7 +1,7 @@
 // A package cut short on the way, end to end: an ARJ package whose headers
-// stop before the end marker cannot be checked for unsafe member names, so it
-// is skipped before arj sees it, and the run goes on; it ends with 250, since
-// the package's mail, whatever it was, is left behind. (Every length of the
+// stop before the end marker is damaged and cannot be checked for unsafe
+// member names, so it is skipped before arj sees it, and the run goes on; it
+// ends with 250, since the package's mail, whatever it was, is left behind. (Every length of the
 // header walk is cut in packages_tests; here a few cuts go through the whole
 // program and the real archivers.)
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST_F(TruncatedPackages, CutArjPackageIsSkippedTheWholeOneMerged) {
         const testsupport::RunResult run = dir.run_mgx({"MYBBS.*"});
         EXPECT_EQ(run.exit_status, 250) << length;
         EXPECT_TRUE(contains(run.log_text(),
-                             "PakType = ARJ\nMYBBS.ARJ has unsafe member names, Skip\n"
+                             "PakType = ARJ\nMYBBS.ARJ is damaged, Skip\n"
                              "\n0 File(s) Process.\nMGX: Not every package was merged, "
                              "Return Code = 250\n"))
             << length << "\n"

@@ -90,12 +90,23 @@ TEST(VerifiedPacking, JlhaGetsASecondTryWithStoredMembers) {
     const RunResult run = dir.run_mgx({"MYBBS.SU1"}, options);
     EXPECT_EQ(run.exit_status, 0) << run.log_text();
     EXPECT_TRUE(contains(run.log_text(),
-                         "\nPak with LZH, return = 0\n"
+                         "\nPak with LZH, return = 0\n$$_P_$$.TMP: its members cannot be read\n"
                          "Pak with LZH again, members stored, return = 0\n"
                          "MGX: MGX 1.20 End Normal, Return Code = 0\n"))
         << run.log_text();
     const testsupport::FileSet merged = e2e::read_merged_package(dir, ArchiveKind::lha);
     EXPECT_EQ(merged.size(), 5u);
+    // Every member of the second try is stored.
+    const testsupport::Bytes archive = testsupport::read_file(dir.work() / "MYBBS.000");
+    std::size_t stored = 0;
+    for (std::size_t at = 0; at + 5 <= archive.size(); ++at) {
+        if (std::equal(archive.begin() + static_cast<std::ptrdiff_t>(at),
+                       archive.begin() + static_cast<std::ptrdiff_t>(at + 3), "-lh")) {
+            EXPECT_EQ(archive[at + 3], '0') << "at byte " << at;
+            ++stored;
+        }
+    }
+    EXPECT_EQ(stored, 5u);
 }
 
 // What a failed archiver wrote to standard error, its last 20 lines, follows

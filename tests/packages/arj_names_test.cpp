@@ -17,32 +17,25 @@ namespace {
 using testsupport::ArchiveKind;
 using testsupport::Bytes;
 
-TEST(MemberNameSafe, RefusesAbsoluteNamesAndParentParts) {
-    struct Case {
-        const char* name;
-        bool safe;
-    };
-    const Case cases[] = {
-        {"MYBBS.INF", true}, {"sub/dir/file", true}, {"a..b", true},         {"..hidden", true},
-        {"../evil", false},  {"..\\evil", false},    {"sub/../../x", false}, {"/etc/passwd", false},
-        {"\\x", false},      {"sub/..", false},      {"..", false},          {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(packages::member_name_safe(c.name), c.safe) << c.name;
-}
-
-// An ARJ archive cut at every length: the header walk must give up on every
-// cut (the end marker is missing) and take the whole archive, never read
+// An ARJ archive cut at every length: the header walk must call every cut
+// damaged (the end marker is missing) and list the whole archive, never read
 // outside the file nor end the run.
 class ArjHeaderWalk : public testsupport::InTestDir {
   protected:
+    static packages::ArchiveListing listed(const std::string& path) {
+        return packages::list_arj(run::checked_open(path, run::OpenMode::read_only));
+    }
+
     // Cut i leaves size - 1 - i bytes: one file, cut shorter and shorter.
     void cut_at_every_length(const Bytes& archive, const std::string& what) {
         dir_.write("cut.arj", archive);
-        ASSERT_TRUE(packages::arj_member_names_safe("cut.arj"));
+        ASSERT_EQ(listed("cut.arj").outcome, packages::ListingOutcome::listed);
         const auto cut = [&](std::size_t i) -> std::string {
             std::filesystem::resize_file("cut.arj", archive.size() - 1 - i);
-            if (packages::arj_member_names_safe("cut.arj")) return "!taken, though cut";
-            return "refused";
+            const packages::ArchiveListing listing = listed("cut.arj");
+            if (listing.outcome != packages::ListingOutcome::damaged) return "!listed, though cut";
+            if (!listing.members.empty()) return "!members of a damaged archive";
+            return "damaged";
         };
         const auto describe = [&](std::size_t i) {
             return what + " cut to " + std::to_string(archive.size() - 1 - i) + " bytes";
@@ -54,7 +47,7 @@ class ArjHeaderWalk : public testsupport::InTestDir {
     }
 };
 
-TEST_F(ArjHeaderWalk, EveryCutOfAHandMadeArchiveIsRefused) {
+TEST_F(ArjHeaderWalk, EveryCutOfAHandMadeArchiveIsDamaged) {
     // A packet, a member in a subdirectory and a link, whose target lies in an
     // extended header.
     std::vector<testsupport::Member> members =
@@ -64,7 +57,7 @@ TEST_F(ArjHeaderWalk, EveryCutOfAHandMadeArchiveIsRefused) {
     cut_at_every_length(testsupport::hand_arj(members), "hand-made ARJ");
 }
 
-TEST_F(ArjHeaderWalk, EveryCutOfAnArchiveOfArjIsRefused) {
+TEST_F(ArjHeaderWalk, EveryCutOfAnArchiveOfArjIsDamaged) {
     testsupport::require_archivers({ArchiveKind::arj});
     if (IsSkipped()) return;
     const auto archive =

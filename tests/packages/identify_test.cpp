@@ -84,13 +84,25 @@ class SpaceRequest : public testsupport::InTestDir {};
 TEST_F(SpaceRequest, IsComputedInSixtyFourBits) {
     // Bases near the 32-bit limit would wrap the old request to a small figure.
     const std::uint64_t bases = std::uint64_t{0xFFFFFFFFu} + 0xFFFFFFFFu;
-    const bool too_large = packages::package_too_large(std::uint64_t{1} << 30, bases);
+    const std::uint64_t request = packages::space_request(std::uint64_t{1} << 30, bases, 0, 0);
+    EXPECT_EQ(request, 34359738364u);
+    const bool too_large = packages::package_too_large(request);
     const std::string text = dir_.read_text("MGX.LOG");
     ASSERT_EQ(text.rfind("FreeDisk = ", 0), 0u) << text;
     const std::size_t end = text.find(", Request = 34359738364\n");
     ASSERT_NE(end, std::string::npos) << text;
     const std::uint64_t free_bytes = std::stoull(text.substr(11, end - 11));
     EXPECT_EQ(too_large, free_bytes <= 34359738364u);
+}
+
+// The members' declared total counts where it is larger than today's figure
+// (a small archive that unpacks to much more), and a copy of the package on top.
+TEST(SpaceRequestFigure, TheLargerOfTheOldFigureAndTheDeclaredTotalAndTheCopy) {
+    EXPECT_EQ(packages::space_request(1000, 10, 0, 0), 16020u);
+    EXPECT_EQ(packages::space_request(1000, 10, 16020, 0), 16020u);
+    EXPECT_EQ(packages::space_request(1000, 10, 500000000, 0), 500000000u);
+    EXPECT_EQ(packages::space_request(1000, 10, 0, 1000), 17020u);
+    EXPECT_EQ(packages::space_request(1000, 10, 500000000, 1000), 500001000u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr std::uint8_t k_main_fixed_size = 34;
 constexpr std::uint8_t k_file_fixed_size = 46;
 constexpr std::uint16_t k_dos_archive_bit = 0x20;
 constexpr std::uint8_t k_uxspecial_link = 2;
+constexpr std::uint16_t k_unix_file_type = 0100000;
 
 // The block that arj's uxspec.c reads back: 3 bits of type and 5 of length, or a
 // 16-bit length after a length of 31.
@@ -85,19 +86,21 @@ Bytes file_header(const Member& member, const Bytes& data) {
     basic.u8(k_file_fixed_size);
     basic.u8(k_arj_version);
     basic.u8(k_min_version);
-    basic.u8(member.is_symlink ? k_host_unix : k_host_dos);
+    basic.u8(member.is_symlink || member.unix_mode ? k_host_unix : k_host_dos);
     basic.u8(member.name.find('/') != std::string::npos ? k_pathsym_flag : 0);
     basic.u8(0);  // method: stored
     basic.u8(member.is_symlink ? k_type_unix_special : k_type_binary);
     basic.u8(0);
     // arj reads the stamps of a Unix-hosted file as Unix time, not DOS time.
-    const std::uint32_t stamp = member.is_symlink ? k_unix_stamp : k_dos_stamp;
+    const std::uint32_t stamp = member.is_symlink || member.unix_mode ? k_unix_stamp : k_dos_stamp;
     basic.u32(stamp);
     basic.u32(static_cast<std::uint32_t>(data.size()));  // compressed
     basic.u32(static_cast<std::uint32_t>(data.size()));  // original
     basic.u32(crc32(data));
     basic.u16(0);  // filespec position
-    basic.u16(member.is_symlink ? std::uint16_t{0777} : k_dos_archive_bit);
+    basic.u16(member.is_symlink   ? std::uint16_t{0777}
+              : member.unix_mode ? static_cast<std::uint16_t>(k_unix_file_type | *member.unix_mode)
+                                 : k_dos_archive_bit);
     basic.u8(0);       // first chapter
     basic.u8(0);       // last chapter
     basic.u32(0);      // extended file position

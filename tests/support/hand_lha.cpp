@@ -14,7 +14,8 @@ namespace testsupport {
 namespace {
 
 constexpr std::uint16_t k_link_mode = 0120777;
-constexpr std::uint16_t k_file_mode = 0100644;
+constexpr std::uint16_t k_file_type = 0100000;
+constexpr std::uint16_t k_file_mode = k_file_type | 0644;
 
 std::string_view method_of(const Member& member) { return member.is_symlink ? "-lhd-" : "-lh0-"; }
 
@@ -86,7 +87,9 @@ Bytes level2_header(const Member& member) {
         extended(out, 0x02, directory);
     }
     Bytes mode(2);
-    put_le16(mode, 0, member.is_symlink ? k_link_mode : k_file_mode);
+    const std::uint16_t file_mode =
+        member.unix_mode ? static_cast<std::uint16_t>(k_file_type | *member.unix_mode) : k_file_mode;
+    put_le16(mode, 0, member.is_symlink ? k_link_mode : file_mode);
     extended(out, 0x50, mode);
     out.u16(0);
     // A header whose size has a zero low byte would read as the end of the archive.

@@ -21,6 +21,7 @@ constexpr std::uint8_t k_method_stored = 0x30;
 constexpr std::uint8_t k_unpack_version = 20;
 constexpr std::uint32_t k_dos_archive_bit = 0x20;
 constexpr std::uint32_t k_unix_link_mode = 0120777;
+constexpr std::uint32_t k_unix_file_type = 0100000;
 
 // body starts at HEAD_TYPE; the CRC goes in front of it.
 void write_block(ByteWriter& out, Bytes body) {
@@ -40,13 +41,15 @@ Bytes file_block(const Member& member, const Bytes& data) {
     body.u16(0);  // HEAD_SIZE, set by write_block
     body.u32(static_cast<std::uint32_t>(data.size()));
     body.u32(static_cast<std::uint32_t>(data.size()));
-    body.u8(member.is_symlink ? k_host_unix : k_host_dos);
+    body.u8(member.is_symlink || member.unix_mode ? k_host_unix : k_host_dos);
     body.u32(crc32(data));
     body.u32(k_dos_stamp);
     body.u8(k_unpack_version);
     body.u8(k_method_stored);
     body.u16(static_cast<std::uint16_t>(name.size()));
-    body.u32(member.is_symlink ? k_unix_link_mode : k_dos_archive_bit);
+    body.u32(member.is_symlink   ? k_unix_link_mode
+             : member.unix_mode ? k_unix_file_type | *member.unix_mode
+                                : k_dos_archive_bit);
     body.text(name);
     return std::move(body.data());
 }
