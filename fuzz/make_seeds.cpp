@@ -234,6 +234,49 @@ Bytes arj_archive(const std::vector<std::string>& names, bool with_extended) {
     return out;
 }
 
+// A ZIP of stored members: local headers, central directory, end record.
+// The CRCs are not checked by the directory reader.
+Bytes zip_archive(const std::vector<std::string>& names) {
+    Bytes out;
+    Bytes directory;
+    for (const std::string& name : names) {
+        const Bytes data = text_bytes("data of " + name);
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        for (Bytes* header : {&out, &directory}) {
+            const bool central = header == &directory;
+            put32(*header, central ? 0x02014b50 : 0x04034b50);
+            if (central) put16(*header, 20);  // made by DOS
+            put16(*header, 10);               // version needed
+            put16(*header, 0);                // flags
+            put16(*header, 0);                // stored
+            put32(*header, 0);                // time and date
+            put32(*header, 0);                // CRC
+            put32(*header, static_cast<std::uint32_t>(data.size()));
+            put32(*header, static_cast<std::uint32_t>(data.size()));
+            put16(*header, static_cast<unsigned>(name.size()));
+            put16(*header, 0);  // extra field
+            if (central) {
+                put32(*header, 0);     // comment, disk
+                put16(*header, 0);     // internal attributes
+                put32(*header, 0x20);  // external attributes
+                put32(*header, offset);
+            }
+            header->insert(header->end(), name.begin(), name.end());
+        }
+        append(out, data);
+    }
+    const auto directory_offset = static_cast<std::uint32_t>(out.size());
+    append(out, directory);
+    put32(out, 0x06054b50);
+    put32(out, 0);  // disks
+    put16(out, static_cast<unsigned>(names.size()));
+    put16(out, static_cast<unsigned>(names.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directory_offset);
+    put16(out, 0);  // comment
+    return out;
+}
+
 void write_seed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -257,11 +300,14 @@ int main(int argc, char** argv) {
     write_seed(packet, "without-reader-index", fuzz::encode_packet_input(without_reader_index()));
     write_seed(packet, "malformed", fuzz::encode_packet_input(malformed()));
 
-    const fs::path arj = corpus / "arj_names";
-    write_seed(arj, "safe", arj_archive({"MYBBS.INF", "MYBBS.MIX", "sub/MYBBS.DAT"}, false));
-    write_seed(arj, "extended-headers", arj_archive({"MYBBS.FTI"}, true));
-    write_seed(arj, "climbs-out", arj_archive({"MYBBS.INF", "..\\..\\evil"}, false));
-    write_seed(arj, "absolute", arj_archive({"/etc/evil"}, false));
+    const fs::path listing = corpus / "archive_listing";
+    write_seed(listing, "arj-safe",
+               arj_archive({"MYBBS.INF", "MYBBS.MIX", "sub/MYBBS.DAT"}, false));
+    write_seed(listing, "arj-extended-headers", arj_archive({"MYBBS.FTI"}, true));
+    write_seed(listing, "arj-climbs-out", arj_archive({"MYBBS.INF", "..\\..\\evil"}, false));
+    write_seed(listing, "arj-absolute", arj_archive({"/etc/evil"}, false));
+    write_seed(listing, "zip-safe", zip_archive({"MYBBS.INF", "MYBBS.MIX", "sub/MYBBS.DAT"}));
+    write_seed(listing, "zip-climbs-out", zip_archive({"MYBBS.INF", "../../evil"}));
 
     const fs::path date = corpus / "date_key";
     const std::vector<std::string> dates = {"01 Jan 97  12:34:56",         "00 Jan 94  00:00:00",

@@ -13,7 +13,7 @@ fi
 build=$(cd "$1" && pwd)
 runs=${2:-2000}
 repo=$(cd "$(dirname "$0")/.." && pwd)
-targets="packet arj_names date_key normalise_text"
+targets="packet archive_listing date_key normalise_text"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mgx-run-fuzzers-XXXXXX")
 trap 'rm -rf "$work"' EXIT

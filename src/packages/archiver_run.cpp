@@ -31,7 +31,8 @@ void show_archiver_errors(const std::string& errors) {
         start = end + 1;
     }
     const std::size_t first = lines.size() > k_shown_lines ? lines.size() - k_shown_lines : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) run::log_and_print("  " + run::shown(lines[i]) + "\n");
+    for (std::size_t i = first; i < lines.size(); ++i)
+        run::log_and_print("  " + run::shown(lines[i]) + "\n");
 }
 
 }  // namespace packages

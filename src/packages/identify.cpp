@@ -46,8 +46,8 @@ Identification identify_package(PackageLink& link, std::uint64_t merged_bases) {
         name_link(link, archiver_of(kind));
         identified.listing = list_archive(kind, link.path);
     }
-    if (package_too_large(space_request(length, merged_bases,
-                                        declared_total(identified.listing), link.copied_bytes))) {
+    if (package_too_large(space_request(length, merged_bases, declared_total(identified.listing),
+                                        link.copied_bytes))) {
         run::log_and_print("File is too large, Skip\n");
         identified.left_behind = is_package;
         return identified;

@@ -59,9 +59,10 @@ const ArchiverKind k_lzh_kind{
     .test_args = [](const std::string& archive) -> Arguments {
         return {"t", archive};
     },
-    .list_members = [](const run::File& archive) {
-        return list_with_libarchive(archive, LibarchiveFormat::lha);
-    },
+    .list_members =
+        [](const run::File& archive) {
+            return list_with_libarchive(archive, LibarchiveFormat::lha);
+        },
 };
 
 }  // namespace packages

@@ -52,9 +52,10 @@ const ArchiverKind k_rar_kind{
     .test_args = [](const std::string& archive) -> Arguments {
         return {"-tf", archive};
     },
-    .list_members = [](const run::File& archive) {
-        return list_with_libarchive(archive, LibarchiveFormat::rar);
-    },
+    .list_members =
+        [](const run::File& archive) {
+            return list_with_libarchive(archive, LibarchiveFormat::rar);
+        },
 };
 
 }  // namespace packages

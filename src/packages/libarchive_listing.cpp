@@ -104,9 +104,10 @@ bool read_members(struct archive* reader, ArchiveListing& listing) {
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return false;
         const char* name = archive_entry_pathname(entry);
         if (name == nullptr) return false;
-        const std::uint64_t size = archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0
-                                       ? static_cast<std::uint64_t>(archive_entry_size(entry))
-                                       : 0;
+        const std::uint64_t size =
+            archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0
+                ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                : 0;
         listing.members.push_back({name, size, type_of(entry)});
     }
 }

@@ -103,7 +103,8 @@ bool can_be_stored(const std::string& name, PackerKind kind) {
 PackInput merged_files(PackerKind kind) {
     PackInput input;
     for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
-        if (entry.kind != platform::EntryKind::regular || !can_be_stored(entry.name, kind)) continue;
+        if (entry.kind != platform::EntryKind::regular || !can_be_stored(entry.name, kind))
+            continue;
         input.names.push_back(entry.name);
         input.expected.push_back(
             {entry.name, platform::file_size(run::merge_path(run::k_dest_dir, entry.name, ""))});
@@ -126,9 +127,9 @@ int run_packer(const PackerJob& job, const PackInput& input, const std::string& 
 // Whether the packer's output is there and tests whole. The test runs
 // archivers too: one stopped by a signal failed for no fault of the package.
 bool made_whole(int status, PackerKind format, const PackInput& input, bool ignore_case) {
-    const bool made =
-        status == 0 && platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
-        archive_verified(format, run::k_packing_file, input.expected, ignore_case);
+    const bool made = status == 0 &&
+                      platform::entry_kind(run::k_packing_file) == platform::EntryKind::regular &&
+                      archive_verified(format, run::k_packing_file, input.expected, ignore_case);
     run::check_interrupt();
     return made;
 }

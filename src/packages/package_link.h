@@ -14,7 +14,7 @@
 namespace packages {
 
 struct PackageLink {
-    std::string path;               // $$_L_$$.TMP/PACKAGE, then with its kind's extension
+    std::string path;                // $$_L_$$.TMP/PACKAGE, then with its kind's extension
     std::uint64_t copied_bytes = 0;  // the length of a copy, which the free-space request counts
 };
 

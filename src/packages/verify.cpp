@@ -49,8 +49,8 @@ std::vector<std::string> listing_differences(const ArchiveListing& listing,
         if (member == listing.members.end()) {
             lines.push_back(run::shown(file.name) + ": " + packed + ", not in the package");
         } else if (member->size != file.size) {
-            lines.push_back(run::shown(file.name) + ": " + packed + ", " +
-                            size_text(member->size) + " in the package");
+            lines.push_back(run::shown(file.name) + ": " + packed + ", " + size_text(member->size) +
+                            " in the package");
         }
     }
     for (const ListedMember& member : listing.members) {

@@ -81,7 +81,8 @@ struct Directory {
 // The last end record of the file, as unzip finds it.
 std::optional<Directory> find_directory(const run::File& archive, std::uint64_t length) {
     const std::uint64_t from = length > k_end_search ? length - k_end_search : 0;
-    const std::vector<std::uint8_t> tail = bytes_at(archive, from, static_cast<std::size_t>(length - from));
+    const std::vector<std::uint8_t> tail =
+        bytes_at(archive, from, static_cast<std::size_t>(length - from));
     for (std::size_t at = tail.size() >= k_end_size ? tail.size() - k_end_size + 1 : 0; at-- > 0;) {
         if (records::get_le32(tail, at) != k_end_signature) continue;
         const std::span<const std::uint8_t> end = std::span(tail).subspan(at, k_end_size);
@@ -89,9 +90,9 @@ std::optional<Directory> find_directory(const run::File& archive, std::uint64_t 
         const std::uint32_t size = records::get_le32(end, k_end_directory_size);
         const std::uint32_t offset = records::get_le32(end, k_end_directory_offset);
         const std::uint16_t entries = records::get_le16(end, k_end_entries);
-        if (records::get_le16(end, k_end_disk) != 0 || records::get_le16(end, k_end_directory_disk) != 0 ||
-            entries == k_zip64_count || offset == k_zip64_mark || size > end_at ||
-            offset > end_at - size) {
+        if (records::get_le16(end, k_end_disk) != 0 ||
+            records::get_le16(end, k_end_directory_disk) != 0 || entries == k_zip64_count ||
+            offset == k_zip64_mark || size > end_at || offset > end_at - size) {
             return std::nullopt;
         }
         return Directory{end_at - size, size, entries, end_at - size - offset};
@@ -106,7 +107,8 @@ MemberType central_type(std::span<const std::uint8_t> header, const std::string&
         if (unix_type == k_unix_regular) return MemberType::regular;
         return unix_type == k_unix_directory ? MemberType::directory : MemberType::other;
     }
-    const bool directory = (!name.empty() && name.back() == '/') || (attributes & k_dos_directory) != 0;
+    const bool directory =
+        (!name.empty() && name.back() == '/') || (attributes & k_dos_directory) != 0;
     return directory ? MemberType::directory : MemberType::regular;
 }
 
@@ -115,7 +117,8 @@ MemberType central_type(std::span<const std::uint8_t> header, const std::string&
 bool local_header_agrees(const run::File& archive, std::uint64_t offset,
                          std::span<const std::uint8_t> central, const std::string& name) {
     const std::vector<std::uint8_t> local = bytes_at(archive, offset, k_local_size + name.size());
-    if (local.size() != k_local_size + name.size() || records::get_le32(local, 0) != k_local_signature ||
+    if (local.size() != k_local_size + name.size() ||
+        records::get_le32(local, 0) != k_local_signature ||
         records::get_le16(local, k_local_name_length) != name.size() ||
         !std::equal(name.begin(), name.end(), local.begin() + k_local_size,
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
@@ -124,7 +127,8 @@ bool local_header_agrees(const run::File& archive, std::uint64_t offset,
     if ((records::get_le16(local, k_local_flags) & k_sizes_after_data) != 0) return true;
     return records::get_le32(local, k_local_compressed) ==
                records::get_le32(central, k_central_compressed) &&
-           records::get_le32(local, k_local_original) == records::get_le32(central, k_central_original);
+           records::get_le32(local, k_local_original) ==
+               records::get_le32(central, k_central_original);
 }
 
 // The members of the central directory; false at anything that contradicts it.
@@ -134,7 +138,8 @@ bool read_directory(const run::File& archive, const Directory& directory,
         bytes_at(archive, directory.start, static_cast<std::size_t>(directory.size));
     std::size_t at = 0;
     for (unsigned entry = 0; entry < directory.entries; ++entry) {
-        if (bytes.size() - at < k_central_size || records::get_le32(bytes, at) != k_central_signature) {
+        if (bytes.size() - at < k_central_size ||
+            records::get_le32(bytes, at) != k_central_signature) {
             return false;
         }
         const std::span<const std::uint8_t> header = std::span(bytes).subspan(at, k_central_size);
@@ -146,9 +151,11 @@ bool read_directory(const run::File& archive, const Directory& directory,
         const auto name_start = bytes.begin() + static_cast<std::ptrdiff_t>(at + k_central_size);
         const std::string name(name_start, name_start + static_cast<std::ptrdiff_t>(name_length));
         const std::uint32_t original = records::get_le32(header, k_central_original);
-        if (original == k_zip64_mark || records::get_le32(header, k_central_compressed) == k_zip64_mark ||
-            !local_header_agrees(archive, directory.shift + records::get_le32(header, k_central_local_offset),
-                                 header, name)) {
+        if (original == k_zip64_mark ||
+            records::get_le32(header, k_central_compressed) == k_zip64_mark ||
+            !local_header_agrees(
+                archive, directory.shift + records::get_le32(header, k_central_local_offset),
+                header, name)) {
             return false;
         }
         members.push_back({name, original, central_type(header, name)});
@@ -161,7 +168,8 @@ bool read_directory(const run::File& archive, const Directory& directory,
 // sizes; it names them by their local headers, which are checked above.
 bool libarchive_agrees(const run::File& archive, const std::vector<ListedMember>& members) {
     const ArchiveListing second = list_with_libarchive(archive, LibarchiveFormat::zip_seekable);
-    if (second.outcome != ListingOutcome::listed || second.members.size() != members.size()) return false;
+    if (second.outcome != ListingOutcome::listed || second.members.size() != members.size())
+        return false;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].type == MemberType::regular && second.members[i].size != members[i].size) {
             return false;

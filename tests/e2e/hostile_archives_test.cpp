@@ -57,8 +57,8 @@ TEST_P(HostileArchive, EscapingNamesAndLinkedDatNeverLeaveTheWorkDirectory) {
 
     const RunResult run = dir_.run_mgx({"MYBBS.*"});
     EXPECT_EQ(run.exit_status, 250);
-    EXPECT_TRUE(contains(run.log_text(),
-                         "MYBBS.PKG has unsafe member names, Skip\n\n0 File(s) Process.\n"))
+    EXPECT_TRUE(
+        contains(run.log_text(), "MYBBS.PKG has unsafe member names, Skip\n\n0 File(s) Process.\n"))
         << run.log_text();
     std::vector<std::string> expected = before;
     expected.push_back("work/MGX.LOG");
@@ -102,7 +102,10 @@ TEST(HostileLhaArchive, LinksAreRemovedWhereTheListingCannotTell) {
     std::vector<Member> members = testsupport::members_of(files);
     members.push_back({"MYBBS.XTI", {}, true, outside});
     members.push_back({"NewFiles.BW", {}, true, "../../outside.xti"});
-    members.push_back({"GR\xDC\xDF" "E.TXT", testsupport::to_bytes("a DOS name")});
+    members.push_back(
+        {"GR\xDC\xDF"
+         "E.TXT",
+         testsupport::to_bytes("a DOS name")});
     dir.put_file("MYBBS.PKG", testsupport::hand_lha(members));
 
     const RunResult run = dir.run_mgx({"/N", "MYBBS.*"});

@@ -49,11 +49,10 @@ TEST(SkippedPackages, AnUnpackerThatFailsLeavesThePackageBehindAndTheRunEndsWith
                                  testsupport::build_packet(small_packet("MYBBS", 2)));
         // The good package, the first, is unpacked for real; the second one
         // leaves its packet, then fails. Both come by the same fixed name.
-        dir.make_fake_program("PKUNZIP.EXE",
-                              std::string("if [ ! -e ../first ]; then : > ../first; "
-                                          "exec unzip -qq -o \"$2\" -d \"$3\"; fi; "
-                                          "cp ../packet/* \"$3\"/; ") +
-                                  c.unpacker);
+        dir.make_fake_program("PKUNZIP.EXE", std::string("if [ ! -e ../first ]; then : > ../first; "
+                                                         "exec unzip -qq -o \"$2\" -d \"$3\"; fi; "
+                                                         "cp ../packet/* \"$3\"/; ") +
+                                                 c.unpacker);
         testsupport::RunOptions options;
         options.path = dir.path_with_fakes();
         options.input = testsupport::to_bytes("y");

@@ -468,7 +468,7 @@ const OperationCase k_operations[] = {
     {"rename", "rename", EIO, false},      {"unlink", "unlink", EACCES, false},
     {"spawn", "spawn", EAGAIN, false},     {"seek", "seek", EINVAL, false},
     {"opendir", "opendir", EMFILE, false}, {"readdir", "readdir", EIO, false, 2},
-    {"stat", "stat", EIO, false, 3},
+    {"stat", "stat", EIO, false, 3},       {"link", "link", EXDEV, false},
 };
 
 struct SweepCase {

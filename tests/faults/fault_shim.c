@@ -23,13 +23,12 @@
  *                     the call (after it, for spawn: while the child runs)
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
- * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir and stat (stat,
- * lstat, fstat). Those on a descriptor count only on regular files: a pipe's
- * traffic depends on timing, and the console is not a file mgx keeps. A
- * failing close or fsync of a file loses what was written, as the kernel may:
- * close undoes the writes made through the descriptor, fsync empties the
- * file, so that a program that ignores the result is caught by what it then
- * uses. */
+ * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
+ * lstat, fstat) and link (link, linkat). Those on a descriptor count only on regular files: a
+ * pipe's traffic depends on timing, and the console is not a file mgx keeps. A failing close or
+ * fsync of a file loses what was written, as the kernel may: close undoes the writes made through
+ * the descriptor, fsync empties the file, so that a program that ignores the result is caught by
+ * what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -58,14 +57,15 @@ enum op {
     OP_OPENDIR,
     OP_READDIR,
     OP_STAT,
+    OP_LINK,
     OP_COUNT,
     OP_ANY = OP_COUNT,
     OP_NONE
 };
 
-static const char* const op_names[OP_COUNT] = {"open",   "read",   "write", "close",
-                                               "fsync",  "rename", "unlink", "spawn",
-                                               "seek",   "opendir", "readdir", "stat"};
+static const char* const op_names[OP_COUNT] = {"open",    "read",   "write", "close", "fsync",
+                                               "rename",  "unlink", "spawn", "seek",  "opendir",
+                                               "readdir", "stat",   "link"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -110,6 +110,8 @@ static struct dirent* (*real_readdir)(DIR*);
 static int (*real_stat)(const char*, struct stat*);
 static int (*real_lstat)(const char*, struct stat*);
 static int (*real_fstat)(int, struct stat*);
+static int (*real_link)(const char*, const char*);
+static int (*real_linkat)(int, const char*, int, const char*, int);
 
 static void next_definition(void* slot, const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
@@ -135,6 +137,8 @@ static void find_definitions(void) {
     next_definition(&real_stat, "stat");
     next_definition(&real_lstat, "lstat");
     next_definition(&real_fstat, "fstat");
+    next_definition(&real_link, "link");
+    next_definition(&real_linkat, "linkat");
 }
 
 static void report(const char* line) {
@@ -290,7 +294,8 @@ static int open_at(int directory, const char* path, int flags, mode_t mode) {
 }
 
 static mode_t mode_argument(int flags, va_list args) {
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) return (mode_t)va_arg(args, int);
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        return (mode_t)va_arg(args, int);
     return 0;
 }
 
@@ -531,8 +536,12 @@ static int stat_fails(const char* what) {
     return 1;
 }
 
-int stat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_stat(path, info); }
-int lstat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_lstat(path, info); }
+int stat(const char* path, struct stat* info) {
+    return stat_fails(path) ? -1 : real_stat(path, info);
+}
+int lstat(const char* path, struct stat* info) {
+    return stat_fails(path) ? -1 : real_lstat(path, info);
+}
 
 int fstat(int handle, struct stat* info) {
     if (active() && is_regular(handle)) {
@@ -543,3 +552,22 @@ int fstat(int handle, struct stat* info) {
     return real_fstat(handle, info);
 }
 
+/* ---- link ---- */
+
+static int link_fails(const char* from, const char* to) {
+    if (!active()) return 0;
+    char what[8200];
+    snprintf(what, sizeof what, "%s -> %s", from, to);
+    int unused = 0;
+    if (count_call(OP_LINK, what, 0, &unused) == PASS) return 0;
+    errno = g_errno;
+    return 1;
+}
+
+int link(const char* from, const char* to) {
+    return link_fails(from, to) ? -1 : real_link(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    return link_fails(from, to) ? -1 : real_linkat(from_dir, from, to_dir, to, flags);
+}

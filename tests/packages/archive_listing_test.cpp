@@ -63,13 +63,26 @@ TEST(MemberNameSafe, RefusesAbsoluteNamesParentPartsAndDosPaths) {
         bool safe;
     };
     const Case cases[] = {
-        {"MYBBS.INF", true},       {"sub/dir/file", true},  {"a..b", true},
-        {"..hidden", true},        {" NEWS.TXT", true},     {"sub/", true},
-        {"../evil", false},        {"sub/../../x", false},  {"/etc/passwd", false},
-        {"sub/..", false},         {"..", false},           {"", false},
-        {"..\\evil", false},       {"\\x", false},          {"..\\..\\X.TXT", false},
-        {"sub\\X.TXT", false},     {"C:X.TXT", false},      {"C:\\X.TXT", false},
-        {"NAME:STREAM", false},    {std::string("MYBBS.DAT\0../x", 14), false},
+        {"MYBBS.INF", true},
+        {"sub/dir/file", true},
+        {"a..b", true},
+        {"..hidden", true},
+        {" NEWS.TXT", true},
+        {"sub/", true},
+        {"../evil", false},
+        {"sub/../../x", false},
+        {"/etc/passwd", false},
+        {"sub/..", false},
+        {"..", false},
+        {"", false},
+        {"..\\evil", false},
+        {"\\x", false},
+        {"..\\..\\X.TXT", false},
+        {"sub\\X.TXT", false},
+        {"C:X.TXT", false},
+        {"C:\\X.TXT", false},
+        {"NAME:STREAM", false},
+        {std::string("MYBBS.DAT\0../x", 14), false},
     };
     for (const Case& c : cases) EXPECT_EQ(packages::member_name_safe(c.name), c.safe) << c.name;
 }
@@ -82,18 +95,22 @@ TEST(JudgeMembers, UnsafeMembersFirstThenTwoMembersForOnePacketFile) {
         MemberVerdict verdict;
     };
     const Case cases[] = {
-        {"a packet with a directory", {dat, {"sub/", 0, MemberType::directory}}, MemberVerdict::fine},
+        {"a packet with a directory",
+         {dat, {"sub/", 0, MemberType::directory}},
+         MemberVerdict::fine},
         {"a link", {dat, {"LINK.TXT", 0, MemberType::other}}, MemberVerdict::unsafe},
         {"a climbing name", {dat, {"../X.TXT", 3, MemberType::regular}}, MemberVerdict::unsafe},
         {"two DATs in two directories",
          {{"a/MYBBS.DAT", 10, MemberType::regular}, {"b/MYBBS.DAT", 12, MemberType::regular}},
          MemberVerdict::damaged},
-        {"two DATs in two cases", {dat, {"mybbs.dat", 12, MemberType::regular}},
+        {"two DATs in two cases",
+         {dat, {"mybbs.dat", 12, MemberType::regular}},
          MemberVerdict::damaged},
         {"two lists of new files",
          {{"NewFiles.BW", 1, MemberType::regular}, {"x/NEWFILES.BW", 2, MemberType::regular}},
          MemberVerdict::damaged},
-        {"a DAT and a directory of that name", {dat, {"MYBBS.DAT/", 0, MemberType::directory}},
+        {"a DAT and a directory of that name",
+         {dat, {"MYBBS.DAT/", 0, MemberType::directory}},
          MemberVerdict::fine},
         {"two carried files of one name",
          {dat, {"a/BLT1.TXT", 1, MemberType::regular}, {"b/BLT1.TXT", 2, MemberType::regular}},
@@ -131,14 +148,20 @@ TEST_P(EveryKindListing, HandMadeArchivesGiveNamesSizesAndTypes) {
                                    {"sub/NOTE.TXT", testsupport::to_bytes("note")},
                                    {"EMPTY.TXT", {}},
                                    {"LINKED.INF", {}, true, "MYBBS.DAT"}};
-    std::string expected = "listed: [MYBBS.DAT] 300f [ NEWS.TXT] 4f [sub/NOTE.TXT] 4f [EMPTY.TXT] 0f";
+    std::string expected =
+        "listed: [MYBBS.DAT] 300f [ NEWS.TXT] 4f [sub/NOTE.TXT] 4f [EMPTY.TXT] 0f";
     // libarchive's LHA and RAR readers give a link no size; a ZIP or ARJ link's target is its data.
     expected += kind == ArchiveKind::zip   ? " [LINKED.INF] 9o"
                 : kind == ArchiveKind::arj ? " [LINKED.INF] 0o"
                                            : " [LINKED.INF] 0o";
     if (kind == ArchiveKind::zip || kind == ArchiveKind::arj) {
-        members.push_back({"gr\xC3\xBC\xC3\x9F" "e.txt", testsupport::to_bytes("x")});
-        expected += " [gr\xC3\xBC\xC3\x9F" "e.txt] 1f";
+        members.push_back(
+            {"gr\xC3\xBC\xC3\x9F"
+             "e.txt",
+             testsupport::to_bytes("x")});
+        expected +=
+            " [gr\xC3\xBC\xC3\x9F"
+            "e.txt] 1f";
     }
     EXPECT_EQ(describe(list(testsupport::hand_archive(kind, members))), expected);
 }

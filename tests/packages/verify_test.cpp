@@ -84,8 +84,8 @@ TEST(PackJob, NativeProgramsGetTheirSafeArguments) {
     // Each unpacker gets the link's fixed name, which nothing expands, as an absolute path.
     for (const PackerKind kind :
          {PackerKind::zip, PackerKind::arj, PackerKind::lzh, PackerKind::rar}) {
-        const std::string link = std::string("$$_L_$$.TMP/PACKAGE.") +
-                                 packages::archiver_of(kind).extension;
+        const std::string link =
+            std::string("$$_L_$$.TMP/PACKAGE.") + packages::archiver_of(kind).extension;
         const packages::PackerJob job = packages::unpack_job(kind, link);
         EXPECT_TRUE(std::any_of(job.args.begin(), job.args.end(), [&](const std::string& arg) {
             return arg.starts_with("/") && arg.ends_with("/" + link);
@@ -103,13 +103,15 @@ class PackedByMgx : public testsupport::InTestDir {
         testsupport::write_files(run::k_dest_dir, files);
         std::vector<std::string> names;
         for (const auto& [name, bytes] : files) names.push_back(name);
-        const packages::PackerJob job = packages::pack_job(kind, names, run::k_packing_file, method);
+        const packages::PackerJob job =
+            packages::pack_job(kind, names, run::k_packing_file, method);
         EXPECT_EQ(packages::run_archiver(job, 0, platform::ChildOutput::discard).status, 0);
         return names;
     }
     static std::vector<std::string> listed_names(PackerKind kind) {
         std::vector<std::string> names;
-        for (const ListedMember& member : packages::list_archive(kind, run::k_packing_file).members) {
+        for (const ListedMember& member :
+             packages::list_archive(kind, run::k_packing_file).members) {
             names.push_back(member.name);
         }
         std::sort(names.begin(), names.end());
@@ -130,8 +132,9 @@ TEST_F(PackedByMgx, EachPackerKeepsTheCaseItsRecordSays) {
     for (const auto& [kind, archive_kind] : kinds) {
         if (testsupport::missing_archiver({archive_kind})) continue;
         if (!packages::packer_available(kind, packages::Side::pack)) {
-            std::cout << "[ skipped  ] " << packages::kind_name(kind) << " needs its packer (Debian "
-                      << packages::archiver_of(kind).debian_packages << ")\n";
+            std::cout << "[ skipped  ] " << packages::kind_name(kind)
+                      << " needs its packer (Debian " << packages::archiver_of(kind).debian_packages
+                      << ")\n";
             continue;
         }
         std::vector<std::string> names = pack(kind, files);

@@ -98,7 +98,7 @@ Bytes file_header(const Member& member, const Bytes& data) {
     basic.u32(static_cast<std::uint32_t>(data.size()));  // original
     basic.u32(crc32(data));
     basic.u16(0);  // filespec position
-    basic.u16(member.is_symlink   ? std::uint16_t{0777}
+    basic.u16(member.is_symlink  ? std::uint16_t{0777}
               : member.unix_mode ? static_cast<std::uint16_t>(k_unix_file_type | *member.unix_mode)
                                  : k_dos_archive_bit);
     basic.u8(0);       // first chapter

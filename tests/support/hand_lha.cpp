@@ -88,7 +88,8 @@ Bytes level2_header(const Member& member) {
     }
     Bytes mode(2);
     const std::uint16_t file_mode =
-        member.unix_mode ? static_cast<std::uint16_t>(k_file_type | *member.unix_mode) : k_file_mode;
+        member.unix_mode ? static_cast<std::uint16_t>(k_file_type | *member.unix_mode)
+                         : k_file_mode;
     put_le16(mode, 0, member.is_symlink ? k_link_mode : file_mode);
     extended(out, 0x50, mode);
     out.u16(0);

@@ -47,7 +47,7 @@ Bytes file_block(const Member& member, const Bytes& data) {
     body.u8(k_unpack_version);
     body.u8(k_method_stored);
     body.u16(static_cast<std::uint16_t>(name.size()));
-    body.u32(member.is_symlink   ? k_unix_link_mode
+    body.u32(member.is_symlink  ? k_unix_link_mode
              : member.unix_mode ? k_unix_file_type | *member.unix_mode
                                 : k_dos_archive_bit);
     body.text(name);
