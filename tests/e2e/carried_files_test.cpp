@@ -95,3 +95,64 @@ TEST(CarriedFiles, NewFilesListStaysWithTheNewFilesSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Carried files whose names listings would mangle: the new package is checked
+// by its bytes, so a leading blank or a name from 0x80 is carried where the
+// packer stores it; where it cannot (ARJ and LZH store only printable ASCII),
+// the file is left out with its line and the run goes on.
+TEST(CarriedFiles, NamesAreCheckedByTheirBytesOrLeftOutWithTheirLine) {
+    struct LeftOut {
+        std::string name;
+        std::string shown;  // as its line shows it
+    };
+    struct Case {
+        ArchiveKind kind;
+        std::vector<std::string> carried;
+        std::vector<LeftOut> left_out;
+    };
+    const std::string umlauts =
+        "gr\xC3\xBC\xC3\x9F"
+        "e.txt";
+    const Case cases[] = {
+        {ArchiveKind::zip, {" NEWS.TXT", umlauts}, {}},
+        {ArchiveKind::lha, {" NEWS.TXT"}, {{umlauts, umlauts}}},
+        {ArchiveKind::arj,
+         {" NEWS.TXT"},
+         {{"E\x1BSC.TXT", "E^[SC.TXT"}, {"NEW\nLINE.TXT", "NEW^JLINE.TXT"}}},
+    };
+    for (const Case& c : cases) {
+        MGX_REQUIRE_ARCHIVERS(c.kind);
+        testsupport::MgxTestDir dir;
+        testsupport::FileSet files = testsupport::build_packet(small_packet("MYBBS"));
+        for (const std::string& name : c.carried) files[name] = to_bytes("file " + name);
+        for (const LeftOut& file : c.left_out) files[file.name] = to_bytes("file");
+        // Made on Unix: unzip reads a DOS archive's names as code page 437.
+        std::vector<testsupport::Member> members = testsupport::members_of(files);
+        for (testsupport::Member& member : members) member.unix_mode = 0644;
+        dir.put_file("MYBBS.SU1", testsupport::hand_archive(c.kind, members));
+        const RunResult run = dir.run_mgx({"MYBBS.*"});
+        const std::string where(kind_name(c.kind));
+        ASSERT_EQ(run.exit_status, 0) << where << run.log_text();
+        std::string lines;
+        for (const LeftOut& file : c.left_out) {
+            lines += file.shown + " cannot be stored in a " +
+                     (c.kind == ArchiveKind::lha ? "LZH" : "ARJ") + " package, not carried\n";
+        }
+        EXPECT_TRUE(contains(run.log_text(), "Message merged.\n" + lines + "\nPak with "))
+            << where << run.log_text();
+        // The merged package holds the packet and exactly the carried files,
+        // byte for byte (lhasa shows capitals of a DOS archive in lower case).
+        const auto out = dir.root() / "out";
+        ASSERT_EQ(testsupport::extract_archive(c.kind, dir.work() / "MYBBS.000", out).exit_status,
+                  0);
+        for (const std::string& name : c.carried) {
+            const std::string stored = c.kind == ArchiveKind::lha ? " news.txt" : name;
+            EXPECT_EQ(testsupport::read_file(out / stored), to_bytes("file " + name)) << where;
+        }
+        EXPECT_EQ(testsupport::list_tree(out).size(), 5 + c.carried.size()) << where;
+    }
+}
+
+}  // namespace
