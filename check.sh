@@ -37,8 +37,8 @@ for argument in "$@"; do
   esac
 done
 
-packages=(cmake g++ clang libclang-rt-14-dev clang-format clang-tools libgtest-dev zip unzip arj lhasa
-  jlha-utils libarchive-tools util-linux groff-base man-db dpkg-dev file)
+packages=(cmake g++ clang libclang-rt-14-dev clang-format clang-tools libgtest-dev libarchive-dev zip
+  unzip arj lhasa jlha-utils libarchive-tools util-linux groff-base man-db dpkg-dev file)
 if ! command -v ninja >/dev/null && ! command -v make >/dev/null; then
   packages+=(ninja-build)
 fi

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 # The build directory is the one ./check.sh uses, configured the same way, so
 # GoogleTest is needed to configure it even though only mgx is built here.
-tools/install-packages.sh cmake ninja-build g++ libgtest-dev zip unzip arj lhasa jlha-utils
+tools/install-packages.sh cmake ninja-build g++ libgtest-dev libarchive-dev zip unzip arj lhasa \
+  jlha-utils
 
 echo "Building build/mgx ..."
 mkdir -p build

@@ -6,7 +6,7 @@
 #
 # Where dpkg-query answers, it says what is installed. Where it does not
 # (not Debian, or a tree without dpkg), each package is looked for by what
-# it provides: a program, or GoogleTest's header. With --no-install, or
+# it provides: a program, or GoogleTest's or libarchive's header. With --no-install, or
 # where apt-get cannot be used, the missing ones are only named; with
 # --no-install that is a note, otherwise an error.
 set -euo pipefail
@@ -20,9 +20,11 @@ fi
 # What shows that a package is there, when dpkg cannot tell.
 present_without_dpkg() {
   case "$1" in
-    libgtest-dev)
+    libgtest-dev | libarchive-dev)
+      local header=gtest/gtest.h
+      [ "$1" = libarchive-dev ] && header=archive.h
       for dir in /usr/include /usr/local/include; do
-        [ -f "$dir/gtest/gtest.h" ] && return 0
+        [ -f "$dir/$header" ] && return 0
       done
       return 1
       ;;
