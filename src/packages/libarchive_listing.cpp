@@ -73,6 +73,7 @@ Reader open_reader(Source& source, LibarchiveFormat format) {
             break;
         case LibarchiveFormat::rar:
             archive_read_support_format_rar(reader.get());
+            archive_read_support_format_rar5(reader.get());
             break;
     }
     archive_read_set_read_callback(reader.get(), read_block);

@@ -8,7 +8,8 @@
 namespace packages {
 
 // The readers of libarchive that MGX uses: ZIP through its central directory
-// (the seekable reader), LHA and RAR.
+// (the seekable reader), LHA, and RAR of both forms (4 and 5), as bsdtar
+// reads them.
 enum class LibarchiveFormat { zip_seekable, lha, rar };
 
 // The members as libarchive reads them. A format it does not recognise, a
