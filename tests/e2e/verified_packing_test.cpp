@@ -1,6 +1,7 @@
 // The new merged package is tested with the native unpacker of its kind, and
-// its listing checked against the files packed, before it replaces anything:
-// a packer that ends with 0 is not proof of a whole archive.
+// its members, read back in process, compared with the files packed, before
+// it replaces anything: a packer that ends with 0 is not proof of a whole
+// archive.
 #include <gtest/gtest.h>
 
 #include "run_text.h"
@@ -20,17 +21,25 @@ using testsupport::RunResult;
 
 TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
     MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
+    const testsupport::FileSet packet = testsupport::build_packet(small_packet("MYBBS"));
     struct Case {
         const char* what;
-        const char* zip;  // the fake zip's body; "$@" holds the real zip's arguments
+        const char* zip;   // the fake zip's body; "$@" holds the real zip's arguments
+        std::string line;  // what the check of the members says
     };
     const Case cases[] = {
-        {"a member left out", "/usr/bin/zip \"$@\" && /usr/bin/zip -qd \"${10}\" MYBBS.XTI"},
+        {"a member left out", "/usr/bin/zip \"$@\" && /usr/bin/zip -qd \"${10}\" MYBBS.XTI",
+         "MYBBS.XTI: " + std::to_string(packet.at("MYBBS.XTI").size()) +
+             " bytes packed, not in the package\n"},
         {"a member stored empty, as zip does when reading an input fails",
-         "cp \"${11}\" ../saved; : > \"${11}\"; /usr/bin/zip \"$@\"; cp ../saved \"${11}\""},
+         "cp \"${11}\" ../saved; : > \"${11}\"; /usr/bin/zip \"$@\"; cp ../saved \"${11}\"",
+         "MYBBS.DAT: " + std::to_string(packet.at("MYBBS.DAT").size()) +
+             " bytes packed, 0 bytes in the package\n"},
+        // unzip's test fails first.
         {"a damaged member",
          "/usr/bin/zip \"$@\" && printf 'XXXX' | dd of=\"${10}\" bs=1 seek=40 conv=notrunc "
-         "2>/dev/null"},
+         "2>/dev/null",
+         ""},
     };
     for (const Case& c : cases) {
         testsupport::MgxTestDir dir;
@@ -44,7 +53,8 @@ TEST(VerifiedPacking, AnArchiveThatDoesNotTestWholeIsAFailedPacking) {
         options.input = testsupport::to_bytes("y");
         const RunResult run = dir.run_mgx({"/F", "MYBBS.SU1"}, options);
         EXPECT_EQ(run.exit_status, 246) << c.what << run.log_text();
-        EXPECT_TRUE(contains(run.log_text(), "\nPak with ZIP, return = 0\n")) << c.what;
+        EXPECT_TRUE(contains(run.log_text(), "\nPak with ZIP, return = 0\n" + c.line))
+            << c.what << run.log_text();
         EXPECT_TRUE(contains(run.log_text(), "MGX: Error Packing File, Return Code = 246\n"))
             << c.what;
         // Nothing deleted, nothing replaced, nothing left.
