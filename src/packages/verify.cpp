@@ -1,6 +1,6 @@
 #include "packages/verify.h"
 
-#include <algorithm>
+#include <map>
 #include <optional>
 
 #include "packages/archiver_run.h"
@@ -8,15 +8,20 @@
 #include "platform/process.h"
 #include "run/format.h"
 #include "run/log.h"
-#include "run/paths.h"
 #include "run/shown_text.h"
 
 namespace packages {
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b, bool ignore_case) {
-    return ignore_case ? run::equal_ignoring_case(a, b) : a == b;
+// The name a member is found by: the name itself, or in capitals where case is ignored.
+std::string key_of(const std::string& name, bool ignore_case) {
+    if (!ignore_case) return name;
+    std::string key = name;
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
 }
 
 std::string size_text(std::uint64_t size) {
@@ -39,26 +44,31 @@ bool archive_tests_whole(const ArchiverKind& archiver, const std::string& archiv
 std::vector<std::string> listing_differences(const ArchiveListing& listing,
                                              const std::vector<PackedFile>& files,
                                              bool ignore_case) {
+    // By name, so that a package of many carried files is checked in n log n.
+    std::map<std::string, const ListedMember*> regular;
+    std::vector<const ListedMember*> unmatched;
+    for (const ListedMember& member : listing.members) {
+        const bool first = member.type == MemberType::regular &&
+                           regular.emplace(key_of(member.name, ignore_case), &member).second;
+        if (!first) unmatched.push_back(&member);
+    }
     std::vector<std::string> lines;
     for (const PackedFile& file : files) {
-        const auto member = std::find_if(
-            listing.members.begin(), listing.members.end(), [&](const ListedMember& m) {
-                return m.type == MemberType::regular && same_name(m.name, file.name, ignore_case);
-            });
         const std::string packed = size_text(file.size) + " packed";
-        if (member == listing.members.end()) {
+        const auto member = regular.find(key_of(file.name, ignore_case));
+        if (member == regular.end()) {
             lines.push_back(run::shown(file.name) + ": " + packed + ", not in the package");
-        } else if (member->size != file.size) {
-            lines.push_back(run::shown(file.name) + ": " + packed + ", " + size_text(member->size) +
-                            " in the package");
+            continue;
         }
+        if (member->second->size != file.size) {
+            lines.push_back(run::shown(file.name) + ": " + packed + ", " +
+                            size_text(member->second->size) + " in the package");
+        }
+        regular.erase(member);
     }
-    for (const ListedMember& member : listing.members) {
-        const bool packed = std::any_of(files.begin(), files.end(), [&](const PackedFile& file) {
-            return member.type == MemberType::regular &&
-                   same_name(member.name, file.name, ignore_case);
-        });
-        if (!packed) lines.push_back(run::shown(member.name) + ": in the package, not packed");
+    for (const auto& [key, member] : regular) unmatched.push_back(member);
+    for (const ListedMember* member : unmatched) {
+        lines.push_back(run::shown(member->name) + ": in the package, not packed");
     }
     return lines;
 }
