@@ -75,7 +75,6 @@ UnpackOutcome unpack_linked(const std::string& path, const PackageLink& link,
                      job.native ? platform::ChildOutput::discard : platform::ChildOutput::inherit);
     const int status = unpacked.status;
     run::check_interrupt();
-    run::clear_dir(run::k_link_dir);
     settle_unpacked_files();
     run::log_and_print(run::format("UnPak %s with %s, return = %d\n", run::shown(path).c_str(),
                                    kind_name(kind), status));
@@ -108,6 +107,7 @@ UnpackOutcome open_package(const platform::FoundFile& found, std::uint64_t merge
     if (identified.kind != PackerKind::unknown) {
         outcome = unpack_linked(path, *link, identified, packet_id);
     }
+    // The link goes once the unpacker has read it (the exit routine takes it otherwise).
     run::clear_dir(run::k_link_dir);
     return outcome;
 }

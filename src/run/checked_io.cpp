@@ -38,10 +38,6 @@ void report_failure(const std::string& path, int error) {
 
 File checked_open(const std::string& path, OpenMode mode) { return open_or_die(path, mode, false); }
 
-File checked_open_package(const std::string& path) {
-    return open_or_die(path, OpenMode::read_only, true);
-}
-
 std::size_t checked_read(const File& file, void* buffer, std::size_t count) {
     check_interrupt();
     return read_or_die(file, platform::read_file(file.fd.get(), buffer, count));

@@ -30,8 +30,6 @@ void report_failure(const std::string& path, int error);
 // Opens a file without following a symbolic link (every file in the work
 // directories); 241 "Error Opening File" on failure.
 File checked_open(const std::string& path, OpenMode mode);
-// Opens a package, which may be a symbolic link to a regular file.
-File checked_open_package(const std::string& path);
 // 242 "Error Reading File" on failure; gives the bytes read.
 std::size_t checked_read(const File& file, void* buffer, std::size_t count);
 // 243 "Error Writing File" on failure or when fewer bytes were stored.
