@@ -24,6 +24,7 @@
 #include "run/console.h"
 #include "run/log.h"
 #include "run/run_state.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 #include "run/version.h"
 #include "run/work_dirs.h"
@@ -51,7 +52,7 @@ std::string environment_line_text(const char* entry) {
     const char* equals = std::strchr(entry, '=');
     if (equals == nullptr) return "(hidden)";
     const std::string name(entry, static_cast<std::size_t>(equals - entry));
-    return value_may_be_logged(name) ? std::string(entry) : name + "=(hidden)";
+    return run::shown(value_may_be_logged(name) ? std::string(entry) : name + "=(hidden)");
 }
 
 void log_header(int argc, char** argv, char** envp) {
@@ -61,7 +62,9 @@ void log_header(int argc, char** argv, char** envp) {
     run::log_only(
         run::format("\nMGX %s Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
                     run::k_version, date.c_str(), time.c_str()));
-    for (int i = 0; i < argc; ++i) run::log_only(run::format("Argv[%d]: %s\n", i, argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        run::log_only(run::format("Argv[%d]: %s\n", i, run::shown(argv[i]).c_str()));
+    }
     run::log_only("\nThe environment string(s) passed to MGX are:\n");
     for (int i = 0; envp != nullptr && envp[i] != nullptr; ++i) {
         run::log_only(run::format("Env[%d]: %s\n", i, environment_line_text(envp[i]).c_str()));
