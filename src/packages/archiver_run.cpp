@@ -1,5 +1,6 @@
 #include "packages/archiver_run.h"
 
+#include "run/checked_io.h"
 #include "run/log.h"
 
 namespace packages {
@@ -14,7 +15,13 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
     child.time_limit_seconds = packer_time_limit(input_bytes);
     child.output = output;
     child.keep_errors = true;
-    return platform::run_child(child);
+    platform::ChildResult result = platform::run_child(child);
+    // Minimal end of the run until failures are thrown values: without its
+    // pipes no archiver can be run as it must be.
+    if (result.pipe_error != 0) {
+        run::fail_on(result.pipe_what, result.pipe_error, "Error Writing File", 243);
+    }
+    return result;
 }
 
 std::vector<std::string> text_lines(const std::string& text) {
