@@ -192,6 +192,7 @@ TEST_F(CommandLineRun, RemovalQuestionOnATerminalSurvivesRedirectedOutput) {
         testsupport::RunOptions options;
         options.terminal = true;
         options.keys = {{"( Y/N )", "y"}};
+        options.timeout = std::chrono::milliseconds(10000);
         const std::string command =
             "exec '" + testsupport::mgx_binary() + "' /F 'MYBBS.*' > out.txt " + errors_to;
         const RunResult run = dir.run("/bin/sh", {"-c", command}, options);
