@@ -104,6 +104,11 @@ TEST(ArchiverProcess, ArchiverOutputReachesTheConsoleThroughPipes) {
 // the console: each limit ends the run promptly, and one that a pipe fails
 // under ends it with the pipe's name, the reason and 243.
 TEST(ArchiverProcess, APipeThatCannotBeMadeEndsTheRunAtOnce) {
+    if (MGX_SANITIZED) {
+        // Short of descriptors, the sanitizers fail their own checks (UBSan
+        // probes memory through a pipe) and report errors that are not there.
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     std::set<std::string> pipes_failed;
     bool merged = false;
