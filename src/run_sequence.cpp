@@ -114,10 +114,14 @@ void finish_merged_packet(const run::RunState& state, const merge::MergeState& m
 // routine whether there is anything of this run's to remove.
 run::RunEnd run_to_end(int argc, char** argv, char** envp, bool& work_dirs_made) {
     take_directory();
-    platform::install_signal_handlers();
+    const int self_pipe_error = platform::install_signal_handlers();
     run::install_out_of_memory_handler();
     run::show_progress_lines(platform::console_is_terminal());
     log_header(argc, argv, envp);
+    // Without it no wait ends for a signal, and every archiver is waited for
+    // until its time limit.
+    if (self_pipe_error != 0)
+        run::fail_on("the self-pipe", self_pipe_error, run::Status::write_failed);
     merge::MergeState merging = merge::start_merging();
     run::create_work_dirs();
     work_dirs_made = true;
@@ -161,8 +165,9 @@ void program_entry(int argc, char** argv, char** envp) {
     const run::RunEnd end = guarded_run(argc, argv, envp, work_dirs_made);
     run::announce_end(end);
     if (work_dirs_made) run::exit_cleanup();
-    if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal);
-    platform::exit_process(run::status_code(end) & 0xFF);
+    const int code = run::status_code(end) & 0xFF;
+    if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal, code);
+    platform::exit_process(code);
 }
 
 }  // namespace mgx
