@@ -199,12 +199,13 @@ void add_packet_seeds(std::vector<Seed>& seeds) {
 }
 
 void add_arj_seeds(std::vector<Seed>& seeds) {
-    seeds.push_back({"arj_names/safe",
-                     arj_package({{.name = "MYBBS.INF"}, {.name = "MYBBS.MIX"},
-                                  {.name = "sub/MYBBS.DAT"}})});
-    seeds.push_back({"arj_names/extended-headers",
-                     arj_package({{.name = "MYBBS.FTI", .is_symlink = true, .link_target = "MYBBS.DAT"},
-                                  {.name = "MYBBS.DAT"}})});
+    seeds.push_back(
+        {"arj_names/safe",
+         arj_package({{.name = "MYBBS.INF"}, {.name = "MYBBS.MIX"}, {.name = "sub/MYBBS.DAT"}})});
+    seeds.push_back(
+        {"arj_names/extended-headers",
+         arj_package({{.name = "MYBBS.FTI", .is_symlink = true, .link_target = "MYBBS.DAT"},
+                      {.name = "MYBBS.DAT"}})});
     seeds.push_back(
         {"arj_names/climbs-out", arj_package({{.name = "MYBBS.INF"}, {.name = "..\\..\\evil"}})});
     seeds.push_back({"arj_names/absolute", arj_package({{.name = "/etc/evil"}})});
