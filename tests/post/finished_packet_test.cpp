@@ -267,20 +267,22 @@ TEST_F(FinishedPacket, SortedAreasStayAsTheyAre) {
     EXPECT_EQ(read_file(dest("XTI")), p.xti);
 }
 
-TEST_F(FinishedPacket, SortFoldsYearsAndPutsDayZeroOfJanuary94Last) {
+TEST_F(FinishedPacket, SortByTheWholeDateInvalidDatesLastInTheirOrder) {
     const Packet p = build_packet({
-        {"1", " 0", "00 Jan 94  00:00:00"},
-        {"1", " 1", "01 Jan 02  00:00:00"},   // folds to 8
-        {"1", " 2", "15 Mar 85  00:00:00"},   // folds to 8, after January
-        {"1", " 3", "01 Jan 94  00:00:00"},   // folds to 0
-        {"1", " 4", "01 Jan 00  00:00:00"},   // folds to 6
-        {"1", " 5", "10 Feb 1997 00:00:00"},  // folds to 8, between them
-        {"1", " 6", "00 Feb 00  12:00:00"},   // the last day of January 2000
+        {"1", " 0", "00 Jan 94  00:00:00"},  // no day 0: invalid
+        {"1", " 1", "01 Jan 02  00:00:00"},
+        {"1", " 2", "15 Mar 85  00:00:00"},
+        {"1", " 3", "01 Jan 94  00:00:00"},
+        {"1", " 4", "01 Jan 00  00:00:00"},
+        {"1", " 5", "10 Feb 1997 00:00:00"},
+        {"1", " 6", "00 Feb 00  12:00:00"},  // invalid
         {"1", " 7", "31 Jan 00  11:00:00"},
+        {"1", " 8", "27-Feb-2026 10:15"},
+        {"1", " 9", "05 Dec 25  08:00:00"},
     });
     write_packet(p);
     post::sort_by_date();
-    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {3, 4, 7, 6, 1, 5, 2, 0}));
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {2, 3, 5, 4, 7, 1, 9, 8, 0, 6}));
 }
 
 TEST_F(FinishedPacket, SortWithoutReaderIndexMovesOnlyHeaders) {
