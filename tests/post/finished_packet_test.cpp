@@ -156,7 +156,8 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
     };
     const std::string body = " Text of the message.\r";
     const Case cases[] = {
-        {body, "XText of the message.\r", true},  // first byte
+        {body, "XText of the message.\r", false},  // a first byte other than a space counts
+        {body, "Text of the message.\r", true},    // no leading space
         {body,
          " \x01"
          "AREA:X\r\x01MSGID: 1\r\nText of the message.\r",
@@ -313,7 +314,7 @@ TEST_F(FinishedPacket, MarksTravelWhenSortedAfterMarking) {
     const Packet p = build_packet({
         {"1", " first copy\r", "03 Mar 97  00:00:00"},
         {"1", " unique\r", "02 Mar 97  00:00:00"},
-        {"1", "Xfirst copy\r--- x\r", "01 Mar 97  00:00:00"},
+        {"1", "first copy\r--- x\r", "01 Mar 97  00:00:00"},  // without the leading space
     });
     write_packet(p);
     post::mark_duplicates();
