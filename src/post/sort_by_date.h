@@ -4,7 +4,8 @@
 namespace post {
 
 // Reorders each area's headers (and reader records while X is on), oldest
-// first; messages with equal dates keep their order.
+// first and those without a valid date last; messages with equal dates keep
+// their order.
 void sort_by_date();
 
 }  // namespace post
