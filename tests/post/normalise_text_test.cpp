@@ -10,17 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
+#include "support/checksums.h"
 
-// Bitwise CRC-32, reflected, from 0xFFFFFFFF and not inverted.
-std::uint32_t reference_crc(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        c ^= static_cast<std::uint8_t>(ch);
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return c;
-}
+namespace {
 
 // The rules as plainly as they are written: the searches with std::search,
 // the control-line skip, the compaction and the checksum one step after the
@@ -91,7 +83,7 @@ void check(const Case& c) {
     const std::size_t length = c.text.size();
     const std::unique_ptr<std::uint8_t[]> buffer = buffer_of(c.text);
     EXPECT_EQ(reference_kept(c.text), c.kept);
-    EXPECT_EQ(post::normalise_text(buffer.get(), length), reference_crc(c.kept));
+    EXPECT_EQ(post::normalise_text(buffer.get(), length), testsupport::crc32_register(c.kept));
     ASSERT_LE(c.kept.size(), length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
 }
