@@ -123,6 +123,10 @@ case "$mode" in
       "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }')"
     modes=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }')
     [ -z "$modes" ] || fail "directories not drwxr-xr-x:"$'\n'"$modes"
+    if command -v ar >/dev/null; then
+      modes=$(ar tv "$deb" | awk '$1 != "rw-r--r--" { print $1, $NF }')
+      [ -z "$modes" ] || fail "members of the .deb not rw-r--r--:"$'\n'"$modes"
+    fi
     times=$(dpkg-deb -c "$deb" | awk '{ print $4, $5 }' | sort -u)
     [ "$(wc -l <<<"$times")" = 1 ] || fail "the files have more than one time:"$'\n'"$times"
 

@@ -42,9 +42,9 @@ build_package() {
   (
     umask "$mask"
     copy_source "$tree"
-    "$tree/tools/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$build.log"
-    cmake --build "$build" -j "$jobs" >>"$build.log"
-    (cd "$build" && cpack -G DEB) >>"$build.log"
+    "$tree/tools/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$build.log" 2>&1
+    cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1
+    (cd "$build" && cpack -G DEB) >>"$build.log" 2>&1
   ) || {
     cat "$build.log" >&2
     echo "check-reproducible: the build in $build failed" >&2
