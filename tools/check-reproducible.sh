@@ -4,8 +4,10 @@
 # different build directories and under the umasks 022 and 002, with no
 # SOURCE_DATE_EPOCH set. The copies are clones of the last commit (where the
 # tree is a git checkout; uncommitted changes are not in them) or, in a tree
-# without git, copies of the files. Release builds of the program alone; the
-# cmake arguments given are passed to both.
+# without git, copies of the files. Builds of the program alone, with
+# debugging data (RelWithDebInfo), where a path would show first: the data is
+# stripped, but the build ID of the program is computed from it. The cmake
+# arguments given are passed to both.
 #
 #   tools/check-reproducible.sh [CMAKE-ARGUMENT...]
 set -euo pipefail
@@ -42,7 +44,7 @@ build_package() {
   (
     umask "$mask"
     copy_source "$tree"
-    "$tree/tools/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$build.log" 2>&1
+    "$tree/tools/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF "$@" >"$build.log" 2>&1
     cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1
     (cd "$build" && cpack -G DEB) >>"$build.log" 2>&1
   ) || {
