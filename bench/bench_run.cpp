@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/process.h"
+#include "support/child_program.h"
 
 namespace bench {
 
@@ -50,7 +50,7 @@ void zip_packet(const testsupport::FileSet& files, const fs::path& archive) {
     write_files(dir, files);
     std::vector<std::string> args = {"-0", "-q", "-j", "-X", archive.string()};
     for (const auto& entry : files) args.push_back((dir / entry.first).string());
-    if (platform::run_program("zip", args, "", 600, platform::ChildOutput::discard) != 0) {
+    if (testsupport::run_child_program("zip", args, "", 600, platform::ChildOutput::discard) != 0) {
         fail("zip could not pack " + archive.string());
     }
     fs::remove_all(dir);
@@ -137,8 +137,8 @@ RunCost run_mgx(const std::string& binary, const std::string& rusage_shim, const
 testsupport::FileSet unzip_files(const fs::path& archive, const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    if (platform::run_program("unzip", {"-qq", "-o", archive.string(), "-d", dir.string()}, "", 600,
-                              platform::ChildOutput::discard) != 0) {
+    if (testsupport::run_child_program("unzip", {"-qq", "-o", archive.string(), "-d", dir.string()},
+                                       "", 600, platform::ChildOutput::discard) != 0) {
         fail("unzip could not unpack " + archive.string());
     }
     testsupport::FileSet files;

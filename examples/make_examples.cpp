@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "support/child_program.h"
 #include "support/packet_builder.h"
 
 namespace {
@@ -184,8 +184,8 @@ bool pack(const Package& package, const fs::path& stage, const std::vector<std::
             break;
     }
     args.insert(args.end(), names.begin(), names.end());
-    const int status =
-        platform::run_program(program, args, stage.string(), 60, platform::ChildOutput::discard);
+    const int status = testsupport::run_child_program(program, args, stage.string(), 60,
+                                                      platform::ChildOutput::discard);
     if (status != 0) {
         std::cerr << "make_examples: " << program << " ended with status " << status << "\n";
         return false;

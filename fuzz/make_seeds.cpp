@@ -1,132 +1,122 @@
 // Writes the seed corpus of every fuzz target into the folder given (the
 // repository's fuzz/corpus): small well-formed inputs and a few of the
 // malformed shapes the tests know, so each target starts from deep paths.
+// Packets come from the test toolkit's packet builder and ARJ archives from
+// its archive writer, so a seed is laid out as the tests' packets are; the
+// malformed shapes are byte edits on top of a built packet.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "packet_input.h"
+#include "support/hand_archives.h"
+#include "support/packet_builder.h"
+#include "support/packet_records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using fuzz::Bytes;
+using testsupport::Bytes;
+using testsupport::Packet;
 
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
+// The packet ID the packet target lays every package out under.
+constexpr const char* k_packet_id = "MYBBS";
 
-void put32(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+constexpr std::uint8_t k_xti_read = 0x01;
+constexpr std::uint8_t k_xti_marked_duplicate = 0x08;
 
-void put_text(Bytes& out, const std::string& text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) {
-        out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{0});
-    }
-}
-
-void append(Bytes& out, const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); }
-
-Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-struct Message {
-    std::string to;
-    std::string date;
-    std::string text;
-};
-
-struct Area {
-    std::string number;
-    std::string title;
-    std::vector<Message> messages;
-};
-
-// A packet as a door writes it: the areas' headers one after another, each
-// MIX record pointing at its area's first, the texts behind each other.
-fuzz::PackageInput package(const std::vector<Area>& areas, unsigned age_days) {
-    fuzz::PackageInput out;
-    out.inf_age_days = age_days;
-    out.inf.assign(76, 0);
-    put_text(out.inf, "John Doe", 43);
-    put_text(out.inf, "Jd", 43);
-    out.inf.resize(1230, 0);
-    for (const Area& area : areas) {
-        put_text(out.inf, area.number, 6);
-        put_text(out.inf, area.title, 74);
-        if (area.messages.empty()) continue;
-        unsigned personal = 0;
-        const auto first = static_cast<std::uint32_t>(out.fti.size());
-        for (const Message& message : area.messages) {
-            Bytes header;
-            put_text(header, "Jane Roe", 36);
-            put_text(header, message.to, 36);
-            put_text(header, "Subject", 72);
-            put_text(header, message.date, 20);
-            put16(header, 1);
-            put16(header, 0);
-            put16(header, 0);
-            put32(header, static_cast<std::uint32_t>(out.dat.size()));
-            put32(header, static_cast<std::uint32_t>(message.text.size()));
-            header.resize(186, 0);
-            append(out.fti, header);
-            append(out.dat, text_bytes(message.text));
-            if (message.to == "John Doe") ++personal;
-        }
-        put_text(out.mix, area.number, 6);
-        put16(out.mix, static_cast<unsigned>(area.messages.size()));
-        put16(out.mix, personal);
-        put32(out.mix, first);
-    }
-    return out;
-}
-
-// Reader records as a reader leaves them: some read, one already marked.
-Bytes reader_index(const fuzz::PackageInput& package) {
-    Bytes xti;
-    for (std::size_t m = 0; m < package.fti.size() / 186; ++m) {
-        xti.push_back(static_cast<std::uint8_t>(m % 3 == 0 ? 0x01 : 0x00));
-        xti.push_back(static_cast<std::uint8_t>(m == 1 ? 0x08 : 0x00));
-    }
-    return xti;
-}
-
-const std::string k_hello = " Hello there.\r--- Reader 1.0\r * Origin: My BBS (1:2/3)\r";
+const std::string k_hello = "Hello there.\n--- Reader 1.0\n * Origin: My BBS (1:2/3)\n";
 const std::string k_hello_again =
-    " Hello  there.\r... a tagline\r--- Reader 2.0\r * Origin: Other BBS (1:2/4)\r";
+    "Hello  there.\n... a tagline\n--- Reader 2.0\n * Origin: Other BBS (1:2/4)\n";
 
-std::vector<Area> monday() {
-    return {{"1",
-             "General",
-             {{"All", "02 Jan 97  12:00:00", k_hello},
-              {"John Doe", "01 Jan 97  08:30:00", "\x01MSGID: 1\r Hi John.\r"},
-              {"All", "01 Jan 97  09:00:00", k_hello_again}}},
-            {"7", "Seven", {{"Jd", "31 Dec 96  23:59:59", " To the alias.\r"}}},
-            {"12", "Empty", {}}};
+// A packet of the user John Doe, alias Jd, at the one BBS of every seed.
+Packet users_packet() {
+    Packet packet;
+    packet.id = k_packet_id;
+    packet.alias = "Jd";
+    return packet;
 }
 
-std::vector<Area> tuesday() {
-    return {
-        {"07", "Seven (newer)", {{"All", "03 Jan 97  10:00:00", k_hello}}},
-        {"1",
-         "General (newer)",
-         {{"All", "00 Jan 94  00:00:00", k_hello}, {"All", "01 Jan 2001 1:2:3", " Short date.\r"}}},
-        {"30", "Thirty", {{"John Doe", "15 Mar 02  11:11:11", " Late.\r"}}}};
+// The older package: a personal message with a control line, two copies of
+// one text that differ only where normalising looks away, dates out of order,
+// a message to the alias and an area without messages; its reader records as
+// a reader leaves them, some read and one already marked.
+Packet monday() {
+    Packet packet = users_packet();
+    packet.areas = {
+        {.number = "1",
+         .echotag = "GENERAL",
+         .title = "General",
+         .messages = {{.date = "02 Jan 97  12:00:00", .text = k_hello, .xti_flags = k_xti_read},
+                      {.to = "John Doe",
+                       .date = "01 Jan 97  08:30:00",
+                       .text = "\x01MSGID: 1:2/3 1\nHi John, how is the new point doing?\n",
+                       .xti_marks = k_xti_marked_duplicate},
+                      {.date = "01 Jan 97  09:00:00", .text = k_hello_again}}},
+        {.number = "7",
+         .echotag = "SEVEN",
+         .title = "Seven",
+         .messages = {{.to = "Jd",
+                       .date = "31 Dec 96  23:59:59",
+                       .text = "To the alias.\n",
+                       .xti_flags = k_xti_read}}},
+        {.number = "12", .echotag = "EMPTY", .title = "Empty"}};
+    return packet;
+}
+
+// The newer package, without reader records: area 7 written "07", an area
+// only it has, a text the older package holds too, a date of day 0 and one in
+// a short form.
+Packet tuesday() {
+    Packet packet = users_packet();
+    packet.with_xti = false;
+    packet.areas = {
+        {.number = "07",
+         .echotag = "SEVEN",
+         .title = "Seven (newer)",
+         .messages = {{.date = "03 Jan 97  10:00:00", .text = k_hello}}},
+        {.number = "1",
+         .echotag = "GENERAL",
+         .title = "General (newer)",
+         .messages = {{.date = "00 Jan 94  00:00:00", .text = k_hello},
+                      {.date = "01 Jan 2001 1:2:3", .text = "Short date.\n"}}},
+        {.number = "30",
+         .echotag = "THIRTY",
+         .title = "Thirty",
+         .messages = {{.to = "John Doe", .date = "15 Mar 02  11:11:11", .text = "Late.\n"}}}};
+    return packet;
+}
+
+// A built packet as one package of the target's input, its INF `age_days` old.
+fuzz::PackageInput package_input(const Packet& packet, unsigned age_days) {
+    const testsupport::FileSet files = testsupport::build_packet(packet);
+    const std::string id = packet.id;
+    fuzz::PackageInput package;
+    package.inf_age_days = age_days;
+    package.inf = files.at(id + ".INF");
+    package.mix = files.at(id + ".MIX");
+    package.fti = files.at(id + ".FTI");
+    package.dat = files.at(id + ".DAT");
+    if (const auto xti = files.find(id + ".XTI"); xti != files.end()) {
+        package.has_xti = true;
+        package.xti = xti->second;
+    }
+    if (const auto new_files = files.find("NewFiles.BW"); new_files != files.end()) {
+        package.has_new_files = true;
+        package.new_files = new_files->second;
+    }
+    return package;
 }
 
 fuzz::PacketInput one_package() {
     fuzz::PacketInput input;
     input.dup_check = true;
     input.sort = true;
-    fuzz::PackageInput first = package(monday(), 1);
-    first.has_xti = true;
-    first.xti = reader_index(first);
-    input.packages = {first};
+    input.packages = {package_input(monday(), 1)};
     return input;
 }
 
@@ -135,15 +125,12 @@ fuzz::PacketInput two_packages() {
     input.dup_check = true;
     input.sort = true;
     input.new_files = true;
-    fuzz::PackageInput first = package(monday(), 2);
-    first.has_xti = true;
-    first.xti = reader_index(first);
-    first.has_new_files = true;
-    first.new_files = text_bytes("FILES.ZIP  A file.\r\n");
-    fuzz::PackageInput second = package(tuesday(), 0);  // newer: its descriptions win
-    second.has_new_files = true;
-    second.new_files = text_bytes("MORE.ZIP  Another file.\r\n");
-    input.packages = {first, second};
+    Packet first = monday();
+    first.new_files = testsupport::to_bytes("FILES.ZIP  A file.\r\n");
+    Packet second = tuesday();
+    second.new_files = testsupport::to_bytes("MORE.ZIP  Another file.\r\n");
+    // The second is the newer: its descriptions win.
+    input.packages = {package_input(first, 2), package_input(second, 0)};
     return input;
 }
 
@@ -169,119 +156,100 @@ fuzz::PacketInput malformed() {
     fuzz::PacketInput input;
     input.dup_check = true;
     input.sort = true;
-    fuzz::PackageInput first = package(monday(), 3);
-    put_text(first.mix, "1", 6);
-    put16(first.mix, 9);
-    put16(first.mix, 9);
-    put32(first.mix, 186);
-    put_text(first.mix, "99", 6);
-    put16(first.mix, 1);
-    put16(first.mix, 0);
-    put32(first.mix, 0);
-    first.mix.push_back('1');
+    Packet first_packet = monday();
+    first_packet.xti = Bytes(3, 0);
+    fuzz::PackageInput first = package_input(first_packet, 3);
+    first.mix = testsupport::joined({first.mix,
+                                     testsupport::mix_record({"1", 9, 9, 186}),
+                                     testsupport::mix_record({"99", 1, 0, 0}),
+                                     {'1'}});
     first.fti.push_back(0);
     first.inf.push_back(0);
-    first.has_xti = true;
-    first.xti = Bytes(3, 0);
-    fuzz::PackageInput second = package(tuesday(), 0);
+    fuzz::PackageInput second = package_input(tuesday(), 0);
     second.inf.resize(1000);
     input.packages = {first, second};
     return input;
 }
 
-// ARJ blocks: 60 EA, the basic header's size, the basic header, its CRC, then
-// extended headers up to a size of 0; the CRCs are not checked by the walker.
-Bytes arj_block(const Bytes& basic, const Bytes& extended) {
-    Bytes out{0x60, 0xEA};
-    put16(out, static_cast<unsigned>(basic.size()));
-    append(out, basic);
-    put32(out, 0);
-    if (!extended.empty()) {
-        put16(out, static_cast<unsigned>(extended.size()));
-        append(out, extended);
-        put32(out, 0);
+// A package of `kind` holding `members`, each of which is either a file or a
+// link to another member (in ARJ stored with an extended header).
+Bytes package_of(testsupport::ArchiveKind kind, const std::vector<testsupport::Member>& members) {
+    std::vector<testsupport::Member> filled = members;
+    for (testsupport::Member& member : filled) {
+        if (!member.is_symlink) member.bytes = testsupport::to_bytes("data of " + member.name);
     }
-    put16(out, 0);
-    return out;
+    return testsupport::hand_archive(kind, filled);
 }
 
-Bytes arj_basic(std::uint8_t type, const std::string& name, std::uint32_t data_size) {
-    Bytes basic{30, 11, 1, 0, 0, 0, type, 0};
-    put32(basic, 0);          // modified
-    put32(basic, data_size);  // compressed size
-    put32(basic, data_size);  // original size
-    put32(basic, 0);          // CRC
-    put16(basic, 0);          // filespec position
-    put16(basic, 0x20);       // access mode
-    put16(basic, 0);          // chapters
-    basic.insert(basic.end(), name.begin(), name.end());
-    basic.push_back(0);
-    basic.push_back(0);  // comment
-    return basic;
-}
+struct Seed {
+    std::string path;  // below the corpus folder: <target>/<name>
+    Bytes bytes;
+};
 
-Bytes arj_archive(const std::vector<std::string>& names, bool with_extended) {
-    Bytes out = arj_block(arj_basic(2, "PACKAGE.ARJ", 0), {});
-    for (const std::string& name : names) {
-        const Bytes data = text_bytes("data of " + name);
-        append(out, arj_block(arj_basic(0, name, static_cast<std::uint32_t>(data.size())),
-                              with_extended ? Bytes{'U', 0, 1, 2} : Bytes{}));
-        append(out, data);
+void add_packet_seeds(std::vector<Seed>& seeds) {
+    const std::vector<std::pair<std::string, fuzz::PacketInput>> inputs = {
+        {"one-package", one_package()},
+        {"two-packages", two_packages()},
+        {"single-area", single_area()},
+        {"without-reader-index", without_reader_index()},
+        {"malformed", malformed()}};
+    for (const auto& [name, input] : inputs) {
+        seeds.push_back({"packet/" + name, fuzz::encode_packet_input(input)});
     }
-    out.push_back(0x60);
-    out.push_back(0xEA);
-    put16(out, 0);
-    return out;
 }
 
-// A ZIP of stored members: local headers, central directory, end record.
-// The CRCs are not checked by the directory reader.
-Bytes zip_archive(const std::vector<std::string>& names) {
-    Bytes out;
-    Bytes directory;
-    for (const std::string& name : names) {
-        const Bytes data = text_bytes("data of " + name);
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        for (Bytes* header : {&out, &directory}) {
-            const bool central = header == &directory;
-            put32(*header, central ? 0x02014b50 : 0x04034b50);
-            if (central) put16(*header, 20);  // made by DOS
-            put16(*header, 10);               // version needed
-            put16(*header, 0);                // flags
-            put16(*header, 0);                // stored
-            put32(*header, 0);                // time and date
-            put32(*header, 0);                // CRC
-            put32(*header, static_cast<std::uint32_t>(data.size()));
-            put32(*header, static_cast<std::uint32_t>(data.size()));
-            put16(*header, static_cast<unsigned>(name.size()));
-            put16(*header, 0);  // extra field
-            if (central) {
-                put32(*header, 0);     // comment, disk
-                put16(*header, 0);     // internal attributes
-                put32(*header, 0x20);  // external attributes
-                put32(*header, offset);
-            }
-            header->insert(header->end(), name.begin(), name.end());
-        }
-        append(out, data);
+void add_listing_seeds(std::vector<Seed>& seeds) {
+    using testsupport::ArchiveKind;
+    const std::vector<testsupport::Member> safe = {
+        {.name = "MYBBS.INF"}, {.name = "MYBBS.MIX"}, {.name = "sub/MYBBS.DAT"}};
+    const std::vector<testsupport::Member> climbs_out = {{.name = "MYBBS.INF"},
+                                                         {.name = "..\\..\\evil"}};
+    seeds.push_back({"archive_listing/arj-safe", package_of(ArchiveKind::arj, safe)});
+    seeds.push_back(
+        {"archive_listing/arj-extended-headers",
+         package_of(ArchiveKind::arj,
+                    {{.name = "MYBBS.FTI", .is_symlink = true, .link_target = "MYBBS.DAT"},
+                     {.name = "MYBBS.DAT"}})});
+    seeds.push_back({"archive_listing/arj-climbs-out", package_of(ArchiveKind::arj, climbs_out)});
+    seeds.push_back(
+        {"archive_listing/arj-absolute", package_of(ArchiveKind::arj, {{.name = "/etc/evil"}})});
+    seeds.push_back({"archive_listing/zip-safe", package_of(ArchiveKind::zip, safe)});
+    seeds.push_back({"archive_listing/zip-climbs-out", package_of(ArchiveKind::zip, climbs_out)});
+    seeds.push_back({"archive_listing/lha-safe", package_of(ArchiveKind::lha, safe)});
+    seeds.push_back({"archive_listing/rar-safe", package_of(ArchiveKind::rar, safe)});
+}
+
+void add_text_seeds(std::vector<Seed>& seeds) {
+    const std::vector<std::string> dates = {"01 Jan 97  12:34:56",         "00 Jan 94  00:00:00",
+                                            "31 Dec 2002 23:59:59",        "1 jan 97 1:2:3",
+                                            "15 Mar -5  -1:99:4294967296", ""};
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        seeds.push_back({"date_key/date-" + std::to_string(i), testsupport::to_bytes(dates[i])});
     }
-    const auto directory_offset = static_cast<std::uint32_t>(out.size());
-    append(out, directory);
-    put32(out, 0x06054b50);
-    put32(out, 0);  // disks
-    put16(out, static_cast<unsigned>(names.size()));
-    put16(out, static_cast<unsigned>(names.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, directory_offset);
-    put16(out, 0);  // comment
-    return out;
+    const std::vector<Bytes> texts = {
+        testsupport::dat_text(k_hello),
+        testsupport::dat_text(k_hello_again),
+        testsupport::to_bytes(
+            " \x01MSGID: 1:2/3 abc\r\n\x01PID: X\r Body with a control line\r\x01 inside.\r"),
+        testsupport::to_bytes(" ---------- a long rule far from the end, then text " +
+                              std::string(80, 'x') + "\r~~~ alternate tear\r"),
+        testsupport::to_bytes(" \x01no CR at all"),
+        testsupport::to_bytes(std::string(" text\0 after a NUL --- * Origin: x", 35))};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        seeds.push_back({"normalise_text/text-" + std::to_string(i), texts[i]});
+    }
 }
 
-void write_seed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
-    fs::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+bool write_seed(const fs::path& corpus, const Seed& seed) {
+    const fs::path path = corpus / seed.path;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(seed.bytes.data()),
+              static_cast<std::streamsize>(seed.bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "fuzz_make_seeds: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -291,43 +259,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS-FOLDER\n");
         return 1;
     }
-    const fs::path corpus = argv[1];
-
-    const fs::path packet = corpus / "packet";
-    write_seed(packet, "one-package", fuzz::encode_packet_input(one_package()));
-    write_seed(packet, "two-packages", fuzz::encode_packet_input(two_packages()));
-    write_seed(packet, "single-area", fuzz::encode_packet_input(single_area()));
-    write_seed(packet, "without-reader-index", fuzz::encode_packet_input(without_reader_index()));
-    write_seed(packet, "malformed", fuzz::encode_packet_input(malformed()));
-
-    const fs::path listing = corpus / "archive_listing";
-    write_seed(listing, "arj-safe",
-               arj_archive({"MYBBS.INF", "MYBBS.MIX", "sub/MYBBS.DAT"}, false));
-    write_seed(listing, "arj-extended-headers", arj_archive({"MYBBS.FTI"}, true));
-    write_seed(listing, "arj-climbs-out", arj_archive({"MYBBS.INF", "..\\..\\evil"}, false));
-    write_seed(listing, "arj-absolute", arj_archive({"/etc/evil"}, false));
-    write_seed(listing, "zip-safe", zip_archive({"MYBBS.INF", "MYBBS.MIX", "sub/MYBBS.DAT"}));
-    write_seed(listing, "zip-climbs-out", zip_archive({"MYBBS.INF", "../../evil"}));
-
-    const fs::path date = corpus / "date_key";
-    const std::vector<std::string> dates = {"01 Jan 97  12:34:56",         "00 Jan 94  00:00:00",
-                                            "31 Dec 2002 23:59:59",        "1 jan 97 1:2:3",
-                                            "15 Mar -5  -1:99:4294967296", ""};
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-        write_seed(date, "date-" + std::to_string(i), text_bytes(dates[i]));
-    }
-
-    const fs::path text = corpus / "normalise_text";
-    const std::vector<std::string> texts = {
-        k_hello,
-        k_hello_again,
-        " \x01MSGID: 1:2/3 abc\r\n\x01PID: X\r Body with a control line\r\x01 inside.\r",
-        " ---------- a long rule far from the end, then text " + std::string(80, 'x') +
-            "\r~~~ alternate tear\r",
-        std::string(" \x01no CR at all"),
-        std::string(" text\0 after a NUL --- * Origin: x", 35)};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        write_seed(text, "text-" + std::to_string(i), text_bytes(texts[i]));
-    }
-    return 0;
+    std::vector<Seed> seeds;
+    add_packet_seeds(seeds);
+    add_listing_seeds(seeds);
+    add_text_seeds(seeds);
+    bool written = true;
+    for (const Seed& seed : seeds) written = write_seed(argv[1], seed) && written;
+    return written ? 0 : 1;
 }

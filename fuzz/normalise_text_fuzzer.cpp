@@ -13,13 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(data, size, text.get());
     const std::uint32_t checksum = post::normalise_text(text.get(), size);
 
-    // The first byte of a text is never looked at: a copy that differs only
-    // there is the same text.
-    if (size != 0) {
-        std::copy_n(data, size, text.get());
-        text[0] = static_cast<std::uint8_t>(~data[0]);
-        if (post::normalise_text(text.get(), size) != checksum) {
-            std::fprintf(stderr, "normalise_text target: the first byte changed the checksum\n");
+    // Only a leading space is passed over: the same text with the space a Blue Wave
+    // writer puts in front (where it has none of its own) has the same checksum.
+    if (size == 0 || data[0] != ' ') {
+        auto spaced = std::make_unique<std::uint8_t[]>(size + 1);
+        spaced[0] = ' ';
+        std::copy_n(data, size, spaced.get() + 1);
+        if (post::normalise_text(spaced.get(), size + 1) != checksum) {
+            std::fprintf(stderr, "normalise_text target: a leading space changed the checksum\n");
             std::abort();
         }
     }

@@ -12,6 +12,7 @@
 #include "run/console.h"
 #include "run/interrupt.h"
 #include "run/log.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 
 namespace mgx {
@@ -50,7 +51,7 @@ bool take_file(const run::Options& options, const PackageSource& source,
     }
     if (!merge::package_fits(outcome.package->files, merging.merged, options.switches.A)) {
         run::log_and_print(run::format("%s would make the merged packet too large, Skip\n",
-                                       outcome.package->path.c_str()));
+                                       run::shown(outcome.package->path).c_str()));
         ++seen.left_behind;
         return false;
     }

@@ -24,6 +24,7 @@
 #include "run/console.h"
 #include "run/log.h"
 #include "run/run_state.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 #include "run/version.h"
 #include "run/work_dirs.h"
@@ -51,7 +52,7 @@ std::string environment_line_text(const char* entry) {
     const char* equals = std::strchr(entry, '=');
     if (equals == nullptr) return "(hidden)";
     const std::string name(entry, static_cast<std::size_t>(equals - entry));
-    return value_may_be_logged(name) ? std::string(entry) : name + "=(hidden)";
+    return run::shown(value_may_be_logged(name) ? std::string(entry) : name + "=(hidden)");
 }
 
 void log_header(int argc, char** argv, char** envp) {
@@ -61,7 +62,9 @@ void log_header(int argc, char** argv, char** envp) {
     run::log_only(
         run::format("\nMGX %s Start at %s, %s\nThe Command-line argmunts passed to MGX are:\n",
                     run::k_version, date.c_str(), time.c_str()));
-    for (int i = 0; i < argc; ++i) run::log_only(run::format("Argv[%d]: %s\n", i, argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        run::log_only(run::format("Argv[%d]: %s\n", i, run::shown(argv[i]).c_str()));
+    }
     run::log_only("\nThe environment string(s) passed to MGX are:\n");
     for (int i = 0; envp != nullptr && envp[i] != nullptr; ++i) {
         run::log_only(run::format("Env[%d]: %s\n", i, environment_line_text(envp[i]).c_str()));
@@ -111,10 +114,14 @@ void finish_merged_packet(const run::RunState& state, const merge::MergeState& m
 // routine whether there is anything of this run's to remove.
 run::RunEnd run_to_end(int argc, char** argv, char** envp, bool& work_dirs_made) {
     take_directory();
-    platform::install_signal_handlers();
+    const int self_pipe_error = platform::install_signal_handlers();
     run::install_out_of_memory_handler();
     run::show_progress_lines(platform::console_is_terminal());
     log_header(argc, argv, envp);
+    // Without it no wait ends for a signal, and every archiver is waited for
+    // until its time limit.
+    if (self_pipe_error != 0)
+        run::fail_on("the self-pipe", self_pipe_error, run::Status::write_failed);
     merge::MergeState merging = merge::start_merging();
     run::create_work_dirs();
     work_dirs_made = true;
@@ -158,8 +165,9 @@ void program_entry(int argc, char** argv, char** envp) {
     const run::RunEnd end = guarded_run(argc, argv, envp, work_dirs_made);
     run::announce_end(end);
     if (work_dirs_made) run::exit_cleanup();
-    if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal);
-    platform::exit_process(run::status_code(end) & 0xFF);
+    const int code = run::status_code(end) & 0xFF;
+    if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal, code);
+    platform::exit_process(code);
 }
 
 }  // namespace mgx

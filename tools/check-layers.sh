@@ -26,8 +26,8 @@
 # they are made from their templates with placeholder values. --graph also
 # prints the arrows between folders with the number of includes behind each;
 # --src checks another tree than src/. --self-test plants each forbidden way
-# of including in a copy of src/ and fails unless the check fails on every
-# one of them and passes on the untouched copy.
+# of including in a small tree laid out as src/ is, and fails unless the
+# check fails on every one of them and passes on the untouched tree.
 #
 # clang++ shows in -H the includes it skips as read before (#pragma once);
 # where only g++ is installed those are missing from the listing, which
@@ -314,18 +314,47 @@ plant_and_check() {
   echo "  fails as it must on ${fields[0]}"
 }
 
-# Checks the check: an untouched copy of src/ passes, each planted fault fails.
+# The files the planted faults go into, each including a layer below it as
+# the real ones do, so that the untouched tree passes: "path | line", \n
+# starting another line.
+fixture_files=(
+  'records/byte_order.h | #pragma once\n#include <cstdint>'
+  'platform/files.h | #pragma once\n#include "records/byte_order.h"'
+  'run/log.h | #pragma once\n#include "platform/files.h"'
+  'run/log.cpp | #include "run/log.h"'
+  'run/console.cpp | #include "run/log.h"'
+  'run/paths.h | #pragma once\n#include <string>'
+  'run/paths.cpp | #include "run/paths.h"'
+  'cmdline/usage.h | #pragma once\n#include "run/log.h"'
+  'merge/append.h | #pragma once\n#include "run/paths.h"'
+  'merge/append.cpp | #include "merge/append.h"'
+  'merge/area_list.cpp | #include "run/paths.h"'
+  'post/dup_check.h | #pragma once\n#include "run/log.h"'
+  'post/date_key.cpp | #include "post/dup_check.h"'
+  'package_loop.h | #pragma once\n#include "cmdline/usage.h"\n#include "merge/append.h"'
+)
+
+# Lays the fixture tree out in DIR.
+make_fixture() {
+  local entry
+  for entry in "${fixture_files[@]}"; do
+    mkdir -p "$1/$(dirname "${entry%% | *}")"
+    printf '%b\n' "${entry#* | }" >"$1/${entry%% | *}"
+  done
+}
+
+# Checks the check: the untouched fixture passes, each planted fault fails.
 self_test() {
   local fault failed=0
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' EXIT
-  cp -R "$root/src" "$tree/pristine"
+  make_fixture "$tree/pristine"
   if ! "$0" --src "$tree/pristine" >"$tree/output" 2>&1; then
-    echo "check-layers --self-test: the check fails on an untouched copy of src/:" >&2
+    echo "check-layers --self-test: the check fails on the untouched fixture:" >&2
     cat "$tree/output" >&2
     return 1
   fi
-  echo "check-layers --self-test: an untouched copy of src/ passes"
+  echo "check-layers --self-test: the untouched fixture passes"
   for fault in "${planted_faults[@]}"; do
     plant_and_check "$fault" || failed=1
   done

@@ -16,9 +16,19 @@ namespace merge {
 
 namespace {
 
+// An INF name that is empty or only blanks over the width compared is no name
+// (a user without an alias): it matches no to_name, an empty one neither.
+bool names_nobody(std::span<const std::uint8_t> name) {
+    for (std::size_t i = 0; i < records::k_fti_to_name_size && name[i] != 0; ++i) {
+        if (name[i] != ' ') return false;
+    }
+    return true;
+}
+
 // Names compare over at most 36 characters (the width of to_name), letters
 // without regard to case.
 bool same_name(std::span<const std::uint8_t> to_name, std::span<const std::uint8_t> name) {
+    if (names_nobody(name)) return false;
     auto upper = [](std::uint8_t c) {
         return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
     };

@@ -3,6 +3,7 @@
 #include "packages/packers.h"
 #include "run/log.h"
 #include "run/shown_text.h"
+#include "run/status.h"
 
 namespace packages {
 
@@ -16,7 +17,12 @@ platform::ChildResult run_archiver(const PackerJob& job, std::uint64_t input_byt
     child.time_limit_seconds = packer_time_limit(input_bytes);
     child.output = output;
     child.keep_errors = true;
-    return platform::run_child(child);
+    platform::ChildResult result = platform::run_child(child);
+    // Without its pipes no archiver can be run as it must be: waited for
+    // until its time limit, its listing on the console.
+    if (result.pipe_error != 0)
+        run::fail_on(result.pipe_what, result.pipe_error, run::Status::write_failed);
+    return result;
 }
 
 void show_archiver_errors(const std::string& errors) {

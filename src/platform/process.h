@@ -12,10 +12,12 @@ namespace platform {
 // PATH names it: an empty entry or "."), or nothing.
 std::optional<std::string> search_path(const std::string& program);
 
-// What becomes of a child's standard output.
+// What becomes of a child's standard output: copied to ours as it arrives,
+// thrown away, or kept in the result.
 enum class ChildOutput { inherit, discard, capture };
 
-// One run of a program: no shell, standard input /dev/null.
+// One run of a program: no shell, standard input /dev/null, a process group
+// of its own, and never the terminal for its output.
 struct ChildJob {
     std::string program;  // a path, or a name located with search_path
     std::vector<std::string> args;
@@ -27,38 +29,38 @@ struct ChildJob {
 
 struct ChildResult {
     // The exit status, 256 + the signal number when the child was killed, or
-    // -1 when it could not be located or started.
+    // -1 when it could not be located, set up or started.
     int status = -1;
     std::string output;  // with ChildOutput::capture
     std::string errors;  // with keep_errors: the last 64 KiB of standard error
+    // The system's error number when a pipe could not be made (the child was
+    // then not started), else 0; `pipe_what` names that pipe.
+    int pipe_error = 0;
+    std::string pipe_what;
 };
 
-// Runs the job and waits for it. A child still running after its time limit
+// Starts the job and waits for it. A child still running after its time limit
 // is killed with SIGKILL (status 265). When a termination signal arrives the
 // child gets SIGTERM, and SIGKILL after a short grace, so an archiver can
-// remove its temporary file first.
+// remove its temporary file first. Each signal reaches the child's whole
+// process group, and whatever of the group outlives the child is killed.
 ChildResult run_child(const ChildJob& job);
-
-// The same, giving the status; with ChildOutput::capture the standard output
-// is stored in `*captured`.
-int run_program(const std::string& program, const std::vector<std::string>& args,
-                const std::string& work_dir, unsigned time_limit_seconds,
-                ChildOutput output = ChildOutput::inherit, std::string* captured = nullptr);
 
 // SIGINT, SIGTERM and SIGHUP are caught: the handler only records the signal,
 // which pending_signal() then reports (0 for none), and wakes whoever waits.
-void install_signal_handlers();
+// Gives 0, or the system's error number when the self-pipe that wakes the
+// waits could not be made.
+int install_signal_handlers();
 int pending_signal();
 // A descriptor that becomes readable when a termination signal arrives, for
-// waits that must end then.
+// waits that must end then; -1 when the self-pipe could not be made.
 int interrupt_descriptor();
 
-// Routines run at process exit; ends the process with `code`.
-void at_exit(void (*routine)());
+// Ends the process with `code`.
 [[noreturn]] void exit_process(int code);
-// Ends the process as `exit_process(128 + signal)` would, then, once the exit
-// routines have run, dies of that signal with its default action, so that a
-// calling shell sees the signal and a script stops on Ctrl-C.
-[[noreturn]] void end_by_signal(int signal_number);
+// Ends the process as `exit_process(code)` would, then dies of the signal with
+// its default action, so that a calling shell sees the signal and a script
+// stops on Ctrl-C.
+[[noreturn]] void end_by_signal(int signal_number, int code);
 
 }  // namespace platform

@@ -3,18 +3,21 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "platform/fd.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 extern char** environ;
 
@@ -74,17 +77,20 @@ void drain_wake() {
     }
 }
 
-void make_wake_pipe() {
-    if (g_wake[0] >= 0) return;
-    if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        g_wake[0] = g_wake[1] = -1;
-        return;
-    }
+// 0, or the system's error number when the pipe cannot be made; tried again
+// on the next call then.
+int make_wake_pipe() {
+    if (g_wake[0] >= 0) return 0;
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+    g_wake[0] = ends[0];
+    g_wake[1] = ends[1];
     struct sigaction action {};
     action.sa_handler = on_child;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
+    return 0;
 }
 
 void reraise_at_exit() {
@@ -104,170 +110,263 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Reads what a child wrote into `into` (when given), keeping at most `keep`
-// bytes: the newest. Gives false once the pipe is closed.
-bool drain_pipe(int handle, std::string* into, std::size_t keep) {
+// One pipe from a child to MGX.
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+// 0, or the system's error number.
+int make_pipe(Pipe& pipe) {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return errno;
+    pipe.read = Fd(ends[0]);
+    pipe.write = Fd(ends[1]);
+    // MGX's end only: the child's writes must wait while the pipe is full.
+    if (fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+// Makes the self-pipe that the wait needs, and the pipes of the child's
+// standard output and error where MGX reads that stream; false, with the
+// failure in `result`, when one cannot be made.
+bool make_child_pipes(const ChildJob& job, Pipe& out, Pipe& err, ChildResult& result) {
+    const bool errors_read = job.keep_errors || job.output == ChildOutput::inherit;
+    if ((result.pipe_error = make_wake_pipe()) != 0) {
+        result.pipe_what = "the self-pipe";
+    } else if (job.output != ChildOutput::discard && (result.pipe_error = make_pipe(out)) != 0) {
+        result.pipe_what = "the capture pipe";
+    } else if (errors_read && (result.pipe_error = make_pipe(err)) != 0) {
+        result.pipe_what = "the error pipe";
+    }
+    return result.pipe_error == 0;
+}
+
+// One of posix_spawn's set-up records, destroyed on every way out; `ready`
+// once it is initialised.
+template <typename Record, int (*init)(Record*), int (*destroy)(Record*)>
+struct SpawnRecord {
+    Record record{};
+    bool ready = init(&record) == 0;
+    SpawnRecord() = default;
+    SpawnRecord(const SpawnRecord&) = delete;
+    SpawnRecord& operator=(const SpawnRecord&) = delete;
+    ~SpawnRecord() {
+        if (ready) destroy(&record);
+    }
+};
+using SpawnActions = SpawnRecord<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnRecord<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
+// Standard input from /dev/null; standard output and error into their pipes,
+// or to /dev/null where MGX does not read them. False when an action failed.
+bool set_up_actions(SpawnActions& spawn, const ChildJob& job, const Pipe& out, const Pipe& err) {
+    posix_spawn_file_actions_t* actions = &spawn.record;
+    if (!spawn.ready ||
+        posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) {
+        return false;
+    }
+    const std::pair<const Pipe*, int> streams[] = {{&out, STDOUT_FILENO}, {&err, STDERR_FILENO}};
+    for (const auto& [pipe, stream] : streams) {
+        const int done =
+            pipe->write
+                ? posix_spawn_file_actions_adddup2(actions, pipe->write.get(), stream)
+                : posix_spawn_file_actions_addopen(actions, stream, "/dev/null", O_WRONLY, 0);
+        if (done != 0) return false;
+    }
+    // posix_spawn has no portable chdir action before glibc 2.29's
+    // posix_spawn_file_actions_addchdir_np; it is available on Debian 12.
+    return job.work_dir.empty() ||
+           posix_spawn_file_actions_addchdir_np(actions, job.work_dir.c_str()) == 0;
+}
+
+// A process group of its own, so that a signal reaches the children of a
+// wrapper script too and the terminal's keys reach none of them; the signals
+// MGX catches or ignores back at their defaults. False when a step failed.
+bool set_up_attributes(SpawnAttributes& spawn) {
+    if (!spawn.ready) return false;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) sigaddset(&defaults, s);
+    const short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+    return posix_spawnattr_setsigdefault(&spawn.record, &defaults) == 0 &&
+           posix_spawnattr_setpgroup(&spawn.record, 0) == 0 &&
+           posix_spawnattr_setflags(&spawn.record, flags) == 0;
+}
+
+// The path to start: a bare name looked up on PATH, made absolute when the
+// child runs in another directory; nothing when no such program is found.
+std::optional<std::string> program_path(const ChildJob& job) {
+    std::string path = job.program;
+    if (job.program.find('/') == std::string::npos) {
+        const std::optional<std::string> located = search_path(job.program);
+        if (!located) return std::nullopt;
+        path = *located;
+    }
+    if (!job.work_dir.empty() && path.front() != '/') path = absolute_path(path);
+    return path;
+}
+
+// A started child and MGX's ends of its pipes.
+struct Running {
+    pid_t pid = -1;
+    Fd out;
+    Fd err;
+};
+
+// Starts the job; nothing when it cannot be started, with `result` naming the
+// pipe that could not be made, if that was why.
+std::optional<Running> start_child(const ChildJob& job, ChildResult& result) {
+    const std::optional<std::string> path = program_path(job);
+    if (!path) return std::nullopt;
+    Pipe out;
+    Pipe err;
+    if (!make_child_pipes(job, out, err, result)) return std::nullopt;
+    SpawnActions actions;
+    SpawnAttributes attributes;
+    if (!set_up_actions(actions, job, out, err) || !set_up_attributes(attributes)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> strings{job.program.substr(
+        job.program.rfind('/') == std::string::npos ? 0 : job.program.rfind('/') + 1)};
+    strings.insert(strings.end(), job.args.begin(), job.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path->c_str(), &actions.record, &attributes.record, argv.data(),
+                    environ) != 0) {
+        return std::nullopt;
+    }
+    return Running{pid, std::move(out.read), std::move(err.read)};
+}
+
+// Where the bytes from one of the child's pipes go: kept (the newest `keep`
+// of them), or passed on as they arrive.
+struct Sink {
+    std::string* kept = nullptr;
+    std::size_t keep = SIZE_MAX;
+    void (*relay)(const void*, std::size_t) = nullptr;
+};
+
+// Reads what the child wrote into the sink; false once the pipe is closed.
+bool drain_pipe(int handle, const Sink& sink) {
     char chunk[4096];
     while (true) {
         const ssize_t got = read(handle, chunk, sizeof chunk);
         if (got > 0) {
-            if (into != nullptr) {
-                into->append(chunk, static_cast<std::size_t>(got));
-                if (into->size() > keep) into->erase(0, into->size() - keep);
+            const auto count = static_cast<std::size_t>(got);
+            if (sink.relay != nullptr) sink.relay(chunk, count);
+            if (sink.kept != nullptr) {
+                sink.kept->append(chunk, count);
+                if (sink.kept->size() > sink.keep)
+                    sink.kept->erase(0, sink.kept->size() - sink.keep);
             }
             continue;
         }
-        if (got < 0 && (errno == EINTR)) continue;
+        if (got < 0 && errno == EINTR) continue;
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }
 
-struct Pipe {
-    int read = -1;
-    int write = -1;
+// When the child's group is stopped: at its time limit, or once the grace
+// that follows a termination signal is over.
+struct StopPlan {
+    long long deadline = 0;
+    long long grace_end = 0;
+    bool terminated = false;
+    bool killed = false;
 };
 
-Pipe make_pipe() {
-    int ends[2] = {-1, -1};
-    if (pipe2(ends, O_CLOEXEC) != 0) return {};
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    return {ends[0], ends[1]};
+// Signals the child's group as the plan falls due; gives the milliseconds
+// until its next step, for poll.
+int stop_when_due(pid_t group, StopPlan& plan, long long now) {
+    if (pending_signal() != 0 && !plan.terminated) {
+        kill(-group, SIGTERM);
+        plan.terminated = true;
+        plan.grace_end = now + k_grace_ms;
+    }
+    if (!plan.killed && (now >= plan.deadline || (plan.terminated && now >= plan.grace_end))) {
+        kill(-group, SIGKILL);
+        plan.killed = true;
+    }
+    if (plan.killed) return 100;
+    const long long next =
+        plan.terminated ? std::min(plan.deadline, plan.grace_end) : plan.deadline;
+    return static_cast<int>(std::clamp<long long>(next - now, 0, 1000000));
 }
 
-void close_if_open(int& handle) {
-    if (handle >= 0) close(handle);
-    handle = -1;
+// Whether the child has ended, leaving it unreaped so that its group's number
+// stays its own; nothing when it cannot be waited for.
+std::optional<bool> child_ended(pid_t pid) {
+    while (true) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            return info.si_pid == pid;
+        }
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+// Passes on or keeps what the child writes until it ends, stopping its group
+// as the plan falls due; gives its wait status, or nothing when it cannot be
+// waited for.
+std::optional<int> wait_child(Running& child, const ChildJob& job, ChildResult& result) {
+    const Sink out = job.output == ChildOutput::capture ? Sink{&result.output, SIZE_MAX, nullptr}
+                                                        : Sink{nullptr, 0, console_write};
+    const Sink err = job.keep_errors ? Sink{&result.errors, k_kept_errors, nullptr}
+                                     : Sink{nullptr, 0, error_write};
+    StopPlan plan;
+    plan.deadline = monotonic_ms() + static_cast<long long>(job.time_limit_seconds) * 1000;
+    while (true) {
+        const std::optional<bool> ended = child_ended(child.pid);
+        if (!ended) return std::nullopt;
+        if (*ended) break;
+        const long long now = monotonic_ms();
+        const int wait_ms = stop_when_due(child.pid, plan, now);
+        pollfd watched[3] = {
+            {g_wake[0], POLLIN, 0}, {child.out.get(), POLLIN, 0}, {child.err.get(), POLLIN, 0}};
+        poll(watched, 3, wait_ms);
+        drain_wake();
+        if (child.out && !drain_pipe(child.out.get(), out)) child.out.close();
+        if (child.err && !drain_pipe(child.err.get(), err)) child.err.close();
+    }
+    // Whatever of the group outlives the child would go on working in MGX's
+    // directories, or hold its pipes open.
+    kill(-child.pid, SIGKILL);
+    if (child.out) drain_pipe(child.out.get(), out);
+    if (child.err) drain_pipe(child.err.get(), err);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    return status;
+}
+
+int child_status(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 256 + WTERMSIG(wait_status);
+    return -1;
 }
 
 }  // namespace
 
 ChildResult run_child(const ChildJob& job) {
     ChildResult result;
-    std::string path = job.program;
-    if (job.program.find('/') == std::string::npos) {
-        const std::optional<std::string> located = search_path(job.program);
-        if (!located) return result;
-        path = *located;
+    std::optional<Running> child = start_child(job, result);
+    if (!child) return result;
+    if (const std::optional<int> waited = wait_child(*child, job, result)) {
+        result.status = child_status(*waited);
     }
-    // A relative program path must survive the change into the work directory.
-    if (!job.work_dir.empty() && path.front() != '/') path = absolute_path(path);
-    make_wake_pipe();
-
-    std::vector<std::string> argv_strings;
-    argv_strings.push_back(job.program.substr(
-        job.program.rfind('/') == std::string::npos ? 0 : job.program.rfind('/') + 1));
-    argv_strings.insert(argv_strings.end(), job.args.begin(), job.args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    Pipe out;
-    Pipe err;
-    if (job.output == ChildOutput::discard) {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    } else if (job.output == ChildOutput::capture) {
-        out = make_pipe();
-        if (out.read >= 0) posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-    }
-    if (job.keep_errors) {
-        err = make_pipe();
-        if (err.read >= 0) posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
-    } else if (job.output == ChildOutput::discard || job.output == ChildOutput::capture) {
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    if (!job.work_dir.empty()) {
-        // posix_spawn has no portable chdir action before glibc 2.29's
-        // posix_spawn_file_actions_addchdir_np; it is available on Debian 12.
-        posix_spawn_file_actions_addchdir_np(&actions, job.work_dir.c_str());
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t default_signals;
-    sigemptyset(&default_signals);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) sigaddset(&default_signals, s);
-    posix_spawnattr_setsigdefault(&attributes, &default_signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close_if_open(out.write);
-    close_if_open(err.write);
-    if (spawned != 0) {
-        close_if_open(out.read);
-        close_if_open(err.read);
-        return result;
-    }
-
-    const long long deadline =
-        monotonic_ms() + static_cast<long long>(job.time_limit_seconds) * 1000;
-    long long grace_end = 0;
-    bool terminated = false;
-    bool killed = false;
-    int status = 0;
-    while (true) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) {
-            status = -1;
-            break;
-        }
-        const long long now = monotonic_ms();
-        if (g_pending_signal != 0 && !terminated) {
-            kill(child, SIGTERM);
-            terminated = true;
-            grace_end = now + k_grace_ms;
-        }
-        if (!killed && (now >= deadline || (terminated && now >= grace_end))) {
-            kill(child, SIGKILL);
-            killed = true;
-        }
-        long long wait_ms = killed ? 100 : std::max<long long>(0, deadline - now);
-        if (terminated && !killed)
-            wait_ms = std::min(wait_ms, std::max<long long>(0, grace_end - now));
-        pollfd watched[3] = {{g_wake[0], POLLIN, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-        poll(watched, 3, static_cast<int>(std::min<long long>(wait_ms, 1000000)));
-        if (g_wake[0] >= 0) drain_wake();
-        if (out.read >= 0 && !drain_pipe(out.read, &result.output, SIZE_MAX))
-            close_if_open(out.read);
-        if (err.read >= 0 && !drain_pipe(err.read, &result.errors, k_kept_errors)) {
-            close_if_open(err.read);
-        }
-    }
-    // What the child wrote last, and what a grandchild holding the pipe has.
-    if (out.read >= 0) drain_pipe(out.read, &result.output, SIZE_MAX);
-    if (err.read >= 0) drain_pipe(err.read, &result.errors, k_kept_errors);
-    close_if_open(out.read);
-    close_if_open(err.read);
-    if (status == -1) return result;
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.status = 256 + WTERMSIG(status);
     return result;
 }
 
-int run_program(const std::string& program, const std::vector<std::string>& args,
-                const std::string& work_dir, unsigned time_limit_seconds, ChildOutput output,
-                std::string* captured) {
-    ChildJob job;
-    job.program = program;
-    job.args = args;
-    job.work_dir = work_dir;
-    job.time_limit_seconds = time_limit_seconds;
-    job.output = output;
-    ChildResult result = run_child(job);
-    if (captured != nullptr) *captured = std::move(result.output);
-    return result.status;
-}
-
-void install_signal_handlers() {
+int install_signal_handlers() {
     // Registered first, so it runs last: after the work directories are gone.
     std::atexit(reraise_at_exit);
-    make_wake_pipe();
+    const int wake_error = make_wake_pipe();
     struct sigaction action {};
     action.sa_handler = on_termination;
     sigemptyset(&action.sa_mask);
@@ -276,6 +375,7 @@ void install_signal_handlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    return wake_error;
 }
 
 int pending_signal() { return g_pending_signal; }
@@ -285,16 +385,14 @@ int interrupt_descriptor() {
     return g_wake[0];
 }
 
-void at_exit(void (*routine)()) { std::atexit(routine); }
-
 void exit_process(int code) {
     std::fflush(nullptr);
     std::exit(code);
 }
 
-void end_by_signal(int signal_number) {
+void end_by_signal(int signal_number, int code) {
     g_reraise_signal = signal_number;
-    exit_process(128 + signal_number);
+    exit_process(code);
 }
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fd.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -99,20 +101,27 @@ void write_all(int handle, const void* data, std::size_t count) {
 
 }  // namespace
 
-int read_key() {
-    // Standard input on a terminal MGX does not own is no input: reading it
-    // would stop the run.
-    if (isatty(STDIN_FILENO) == 1 && !own_terminal()) return -1;
-    const bool terminal = enter_raw_terminal();
-    const int key = take_key(terminal);
-    restore_terminal();
-    return key;
+namespace {
+
+// The controlling terminal, opened for a question's text, or -1 when MGX does
+// not hold it: a run in the background writing there would be stopped.
+int open_question_terminal() {
+    if (!own_terminal()) return -1;
+    return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-int ask_key(std::string_view prompt) {
+}  // namespace
+
+KeyAnswer ask_key(std::string_view prompt) {
+    const Fd terminal_out(open_question_terminal());
+    const QuestionPlace place =
+        terminal_out ? QuestionPlace::terminal : QuestionPlace::standard_error;
+    const int shown_on = terminal_out ? terminal_out.get() : STDERR_FILENO;
+    // Standard input on a terminal MGX does not own is no input: reading it
+    // would stop the run.
     if (isatty(STDIN_FILENO) == 1 && !own_terminal()) {
-        write_all(STDOUT_FILENO, prompt.data(), prompt.size());
-        return -1;
+        write_all(shown_on, prompt.data(), prompt.size());
+        return {-1, place};
     }
     // Raw before the prompt appears: a key typed the moment it shows is then
     // the answer, not echoed by the terminal first.
@@ -121,10 +130,21 @@ int ask_key(std::string_view prompt) {
         unsigned char discarded = 0;
         if (read(STDIN_FILENO, &discarded, 1) != 1) break;
     }
-    write_all(STDOUT_FILENO, prompt.data(), prompt.size());
+    write_all(shown_on, prompt.data(), prompt.size());
     const int key = take_key(terminal);
     restore_terminal();
-    return key;
+    return {key, place};
+}
+
+void answer_write(QuestionPlace place, std::string_view text) {
+    if (place == QuestionPlace::terminal) {
+        const Fd terminal_out(open_question_terminal());
+        if (terminal_out) {
+            write_all(terminal_out.get(), text.data(), text.size());
+            return;
+        }
+    }
+    write_all(STDERR_FILENO, text.data(), text.size());
 }
 
 void console_write(const void* data, std::size_t count) { write_all(STDOUT_FILENO, data, count); }

@@ -1,6 +1,5 @@
 #include "post/normalise_text.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -198,8 +197,9 @@ std::size_t keep_visible(std::uint8_t* buffer, std::size_t start, std::size_t en
 }  // namespace
 
 std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
-    // The first byte is never looked at; a text of length 0 leaves nothing.
-    std::size_t start = std::min<std::size_t>(1, length);
+    // Blue Wave texts begin with a space that is no part of the message; a writer that
+    // leaves it out begins with the message's first byte, which then counts like the rest.
+    std::size_t start = length != 0 && buffer[0] == 0x20 ? 1 : 0;
     std::size_t end = length;
 
     // Control lines at the head. One that has no CR before the end of the text

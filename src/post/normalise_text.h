@@ -7,11 +7,11 @@
 
 namespace post {
 
-// Normalises a text of `length` bytes in place (control lines at the head, the
-// origin, tear and tagline lines and every byte up to 0x20 go) and gives the
-// checksum of what is left, which then stands at the front of the buffer (the
-// bytes behind it are left undefined); no byte behind the text is read or
-// written.
+// Normalises a text of `length` bytes in place (a leading space, control lines
+// at the head, the origin, tear and tagline lines and every byte up to 0x20 go)
+// and gives the checksum of what is left, which then stands at the front of the
+// buffer (the bytes behind it are left undefined); no byte behind the text is
+// read or written.
 std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length);
 
 }  // namespace post

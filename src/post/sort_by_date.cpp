@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <span>
 #include <utility>
 #include <vector>
@@ -23,41 +24,60 @@ namespace {
 constexpr std::size_t k_header_size = records::k_fti_record_size;
 constexpr std::size_t k_reader_size = records::k_xti_record_size;
 
-// Each header's date key above its slot.
-std::uint64_t sort_entry(std::uint32_t key, std::size_t slot) {
-    return std::uint64_t{key} << 32 | slot;
-}
-std::size_t slot_of(std::uint64_t entry) { return static_cast<std::size_t>(entry & 0xFFFFFFFFu); }
+// A header's date key and the slot it came from.
+struct SortEntry {
+    std::uint64_t key = 0;
+    std::size_t slot = 0;
+};
 
-// Orders the entries by key, equal keys in the order they came: a radix sort,
-// least significant digit first, in three passes of 11 bits; a pass whose
-// digit is the same in every entry is left out.
-void sort_by_key(std::vector<std::uint64_t>& entries) {
+// Replaces each key by its distance from the smallest valid key, an invalid date's by the
+// distance just behind the largest, so that invalid dates sort behind every valid one; gives
+// the largest distance.
+std::uint64_t keys_as_distances(std::vector<SortEntry>& entries) {
+    std::uint64_t low = k_invalid_date_key;
+    std::uint64_t high = 0;
+    for (const SortEntry& entry : entries) {
+        if (entry.key == k_invalid_date_key) continue;
+        low = std::min(low, entry.key);
+        high = std::max(high, entry.key);
+    }
+    const std::uint64_t behind = low > high ? 0 : high - low + 1;
+    for (SortEntry& entry : entries) {
+        entry.key = entry.key == k_invalid_date_key ? behind : entry.key - low;
+    }
+    return behind;
+}
+
+// Orders the entries by key, equal keys in the order they came: a radix sort of the
+// distances, least significant digit first, in as many digits of 11 bits as the largest
+// needs; a pass whose digit is the same in every entry is left out.
+void sort_by_key(std::vector<SortEntry>& entries) {
     constexpr unsigned k_digit_bits = 11;
     constexpr std::size_t k_buckets = std::size_t{1} << k_digit_bits;
-    constexpr unsigned k_digits = 3;
-    auto digit = [](std::uint64_t entry, unsigned d) {
-        return static_cast<std::size_t>(entry >> (32 + k_digit_bits * d)) & (k_buckets - 1);
+    auto digit = [](const SortEntry& entry, unsigned d) {
+        return static_cast<std::size_t>(entry.key >> (k_digit_bits * d)) & (k_buckets - 1);
     };
     if (entries.size() < 2) return;
-    std::vector<std::array<std::size_t, k_buckets>> counts(k_digits);
-    for (const std::uint64_t entry : entries) {
-        for (unsigned d = 0; d < k_digits; ++d) ++counts[d][digit(entry, d)];
+    const auto bits = static_cast<unsigned>(std::bit_width(keys_as_distances(entries)));
+    const unsigned digits = (bits + k_digit_bits - 1) / k_digit_bits;
+    std::vector<std::array<std::size_t, k_buckets>> counts(digits);
+    for (const SortEntry& entry : entries) {
+        for (unsigned d = 0; d < digits; ++d) ++counts[d][digit(entry, d)];
     }
-    std::vector<std::uint64_t> sorted(entries.size());
-    for (unsigned d = 0; d < k_digits; ++d) {
+    std::vector<SortEntry> sorted(entries.size());
+    for (unsigned d = 0; d < digits; ++d) {
         if (counts[d][digit(entries.front(), d)] == entries.size()) continue;
         std::size_t next = 0;
         for (std::size_t& count : counts[d]) next += std::exchange(count, next);
-        for (const std::uint64_t entry : entries) sorted[counts[d][digit(entry, d)]++] = entry;
+        for (const SortEntry& entry : entries) sorted[counts[d][digit(entry, d)]++] = entry;
         entries.swap(sorted);
     }
 }
 
 // Moves the headers and reader records so that slot s holds what slot
-// slot_of(order[s]) held, each record once, along the permutation's cycles;
+// order[s].slot held, each record once, along the permutation's cycles;
 // `order` is spent on the way (each slot done is set to itself).
-void permute(std::vector<std::uint64_t>& order, std::span<std::uint8_t> headers,
+void permute(std::vector<SortEntry>& order, std::span<std::uint8_t> headers,
              std::span<std::uint8_t> readers) {
     std::array<std::uint8_t, k_header_size> header{};
     std::array<std::uint8_t, k_reader_size> reader{};
@@ -68,13 +88,13 @@ void permute(std::vector<std::uint64_t>& order, std::span<std::uint8_t> headers,
         return readers.subspan(slot * k_reader_size, k_reader_size);
     };
     for (std::size_t start = 0; start < order.size(); ++start) {
-        if (slot_of(order[start]) == start) continue;
+        if (order[start].slot == start) continue;
         std::copy_n(header_at(start).begin(), k_header_size, header.begin());
         std::copy_n(reader_at(start).begin(), k_reader_size, reader.begin());
         std::size_t slot = start;
         while (true) {
-            const std::size_t from = slot_of(order[slot]);
-            order[slot] = slot;
+            const std::size_t from = order[slot].slot;
+            order[slot].slot = slot;
             if (from == start) break;
             std::copy_n(header_at(from).begin(), k_header_size, header_at(slot).begin());
             std::copy_n(reader_at(from).begin(), k_reader_size, reader_at(slot).begin());
@@ -100,13 +120,13 @@ void sort_area(const records::MixRecord& area, const run::File& fti, const run::
     std::vector<std::uint8_t> readers = run::checked_alloc(held * k_reader_size);
     if (xti) run::checked_read_at(xti, readers.data(), readers.size(), first_reader);
 
-    std::vector<std::uint64_t> order(held);
+    std::vector<SortEntry> order(held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i < held) {
-            order[i] = sort_entry(
+            order[i] = {
                 date_key(records::fti_message_date(records::fti_at(headers, i * k_header_size))),
-                i);
+                i};
         }
     }
     sort_by_key(order);

@@ -6,7 +6,8 @@
 namespace post {
 
 // Reorders each area's headers of the merged packet (and its reader records,
-// `with_xti`), oldest first; messages with equal dates keep their order.
+// `with_xti`), oldest first and those without a valid date last; messages with
+// equal dates keep their order.
 void sort_by_date(const run::PacketFiles& merged, bool with_xti);
 
 }  // namespace post

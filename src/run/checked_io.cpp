@@ -2,6 +2,7 @@
 
 #include "run/interrupt.h"
 #include "run/log.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 
 namespace run {
@@ -13,7 +14,8 @@ namespace {
 std::size_t written_or_die(const File& file, long long put, std::size_t count) {
     if (put < 0) fail_on(file.path, platform::last_error(), Status::write_failed);
     if (static_cast<std::size_t>(put) != count) {
-        end_run(Status::write_failed, format("%s: No space left on device\n", file.path.c_str()));
+        end_run(Status::write_failed,
+                format("%s: No space left on device\n", shown(file.path).c_str()));
     }
     return count;
 }
@@ -33,7 +35,7 @@ File open_or_die(const std::string& path, OpenMode mode, bool follow_links) {
 }  // namespace
 
 void report_failure(const std::string& path, int error) {
-    log_and_print(format("%s: %s\n", path.c_str(), platform::error_text(error).c_str()));
+    log_and_print(format("%s: %s\n", shown(path).c_str(), platform::error_text(error).c_str()));
 }
 
 File checked_open(const std::string& path, OpenMode mode) { return open_or_die(path, mode, false); }

@@ -50,17 +50,17 @@ void print_pair_progress(unsigned outer, unsigned inner) {
 }
 
 bool ask_yes_no(std::string_view prompt) {
-    const int key = platform::ask_key(prompt);
+    const platform::KeyAnswer answer = platform::ask_key(prompt);
     g_console.last_progress.clear();
     check_interrupt();
     // No answer at the end of the input: no, and no character to echo.
-    if (key < 0) {
-        print("\n");
+    if (answer.key < 0) {
+        platform::answer_write(answer.place, "\n");
         return false;
     }
-    const char answer = static_cast<char>(static_cast<unsigned>(key) & 0xDFu);
-    print(std::string(1, answer) + "\n");
-    return answer == 'Y';
+    const char letter = static_cast<char>(static_cast<unsigned>(answer.key) & 0xDFu);
+    platform::answer_write(answer.place, std::string(1, letter) + "\n");
+    return letter == 'Y';
 }
 
 }  // namespace run

@@ -160,7 +160,11 @@ TEST_F(CommandLineRun, RemovalQuestionAnsweredFromPipedInput) {
         const std::string question =
             "You use /F! It means All Package will be DELETE after it has been Copy!\n"
             "Are you sure to DELETE them? ( Y/N )";
-        EXPECT_TRUE(contains(run.output_text(), question + c.echo + c.outcome)) << c.input;
+        // Without a terminal the question and its answer go to standard error,
+        // so that a redirected standard output cannot hide them.
+        EXPECT_EQ(run.errors_text(), question + c.echo) << c.input;
+        EXPECT_TRUE(contains(run.output_text(), c.outcome)) << c.input;
+        EXPECT_FALSE(contains(run.output_text(), "Are you sure")) << c.input;
         // The question and the answer are shown only; the outcome is logged.
         EXPECT_FALSE(contains(run.log_text(), "Are you sure")) << c.input;
         EXPECT_TRUE(contains(
@@ -178,6 +182,33 @@ TEST_F(CommandLineRun, RemovalQuestionOnATerminalTakesOneKeyWithoutEcho) {
     EXPECT_EQ(run.keys_sent, 1u);
     // One "Y" only: the answer is echoed by the program, not by the terminal.
     EXPECT_TRUE(contains(run.output_text(), "( Y/N )Y\r\n/F is confirm.")) << run.output_text();
+}
+
+// With its output in a file the question still reaches the person at the
+// terminal, and the answer is echoed there; the file gets the outcome.
+TEST_F(CommandLineRun, RemovalQuestionOnATerminalSurvivesRedirectedOutput) {
+    for (const std::string errors_to : {"", "2> err.txt"}) {
+        testsupport::MgxTestDir dir;
+        testsupport::RunOptions options;
+        options.terminal = true;
+        options.keys = {{"( Y/N )", "y"}};
+        options.timeout = std::chrono::milliseconds(10000);
+        const std::string command =
+            "exec '" + testsupport::mgx_binary() + "' /F 'MYBBS.*' > out.txt " + errors_to;
+        const RunResult run = dir.run("/bin/sh", {"-c", command}, options);
+        EXPECT_EQ(run.exit_status, 0) << command;
+        EXPECT_EQ(run.keys_sent, 1u) << command;
+        EXPECT_EQ(run.output_text(),
+                  "You use /F! It means All Package will be DELETE after it has been Copy!\r\n"
+                  "Are you sure to DELETE them? ( Y/N )Y\r\n")
+            << command;
+        const std::string shown = testsupport::to_string(dir.read("work/out.txt"));
+        EXPECT_TRUE(contains(shown, "\n/F is confirm.")) << shown;
+        EXPECT_FALSE(contains(shown, "Are you sure")) << shown;
+        if (!errors_to.empty()) {
+            EXPECT_EQ(dir.read("work/err.txt").size(), 0u);
+        }
+    }
 }
 
 }  // namespace

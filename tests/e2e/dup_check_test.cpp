@@ -90,7 +90,8 @@ TEST_F(PostDupCheck, MarksLaterCopiesWithinTheirAreaOnly) {
                                 .echotag = "OTHER",
                                 .messages = {message("other in 2", "Something else.\n")}});
 
-    // A first byte that is not the space a door writes.
+    // A first byte that is not the space a door writes counts, and keeps the control
+    // lines behind it: no copy.
     Message first_byte = message("news first byte", "");
     first_byte.dat_bytes = testsupport::dat_text(k_news);
     first_byte.dat_bytes->at(0) = '#';
@@ -104,8 +105,7 @@ TEST_F(PostDupCheck, MarksLaterCopiesWithinTheirAreaOnly) {
     const testsupport::MergeRun outcome = testsupport::run_on_packages(dir_, packages, {"/D"});
     // The first copy in each area stays unmarked, even where another area had the text
     // before; the mark already set stays; all other reader bits are kept.
-    expect_merged(outcome, packages,
-                  {"news relayed", "news crlf", "news bare", "news first byte", "news in 2 again"});
+    expect_merged(outcome, packages, {"news relayed", "news crlf", "news bare", "news in 2 again"});
     EXPECT_EQ(post_log(outcome.run), "DupChecked.\n");
 }
 

@@ -348,8 +348,8 @@ TEST_F(MergePackets, DroppedMixRecordsLeaveTheirHeadersOut) {
 }
 
 // A missing XTI is built from to_name against the login and alias (any case, 36
-// characters), one of the wrong length is rebuilt, a matching one is carried as it
-// is, and one of odd length gives only its whole records.
+// characters; an empty alias names nobody), one of the wrong length is rebuilt, a
+// matching one is carried as it is, and one of odd length gives only its whole records.
 TEST_F(MergePackets, ReaderIndexBuiltRebuiltOrCarried) {
     const testsupport::MgxTestDir& dir = dir_;
     Packet built;
@@ -386,7 +386,7 @@ TEST_F(MergePackets, ReaderIndexBuiltRebuiltOrCarried) {
     ASSERT_EQ(run.exit_status, 0) << run.output_text();
 
     const FileSet out = e2e::read_merged_package(dir, ArchiveKind::zip);
-    EXPECT_EQ(out.at("MYBBS.XTI"), (Bytes{4,    0,   0, 0,    4, 0, 4, 0,  //
+    EXPECT_EQ(out.at("MYBBS.XTI"), (Bytes{4,    0,   0, 0,    0, 0, 4, 0,  //
                                           1,    8,   0, 0xFF,              //
                                           4,    0,   4, 0,    0, 0,        //
                                           1,    2,   3, 4,    5, 6,        //

@@ -190,7 +190,7 @@ TEST_F(MergeSingleArea, FAndNAreTurnedOff) {
                          "AreaFlag is On, NewFlag and FreeFlag set to OFF\n"
                          "Flags: A = 2, D = 0, E = 0, F = 0, N = 0, P = 0, S = 0, X = 1\n"))
         << run.log_text();
-    EXPECT_FALSE(contains(run.output_text(), "Are you sure"));
+    EXPECT_FALSE(contains(run.output_text() + run.errors_text(), "Are you sure"));
     EXPECT_FALSE(contains(run.log_text(), "NewFiles"));
     EXPECT_FALSE(contains(run.log_text(), "delete"));
 }

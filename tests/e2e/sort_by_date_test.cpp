@@ -80,12 +80,12 @@ std::vector<RunPackage> dated_packages() {
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>> k_date_order = {
-    // 94 to 99 come first, then 00, 01 and 02; every other year counts as 02, so those are
-    // ordered by month, day and time alone. A day 00 is the last day of the month before,
-    // and 00 Jan 94 goes behind everything. Equal dates keep their merge order.
+    // By the whole date: two-digit years 80 to 99 are 1980 to 1999, 00 to 79 are 2000 to
+    // 2079, four digits are the year. A day 00 is no date: those go behind every date, in
+    // their merge order. Equal dates keep their merge order.
     {"1",
-     {"94", "28 Feb 98", "00 Mar 98", "01 Mar 98", "99", "00 a", "00 b", "00 one blank", "00 late",
-      "01", "85", "1997", "03", "02", "never"}},
+     {"85", "94", "1997", "28 Feb 98", "01 Mar 98", "99", "00 a", "00 b", "00 one blank", "00 late",
+      "01", "02", "03", "never", "00 Mar 98"}},
     {"2", {"2 earliest", "2 early", "2 late"}},
 };
 

@@ -153,8 +153,18 @@ TEST_F(AppendTest, BuildsMissingXtiWithPersonalFlagByName) {
         {"John Smith", "Jsmith", "John", 0x00},
         {"John Smith", "Jsmith", "John Smith Jr", 0x00},
         {"John Smith", "Jsmith", "All", 0x00},
-        {"John Smith", "", "", 0x04},
         {"John Smith", "Jsmith", "", 0x00},
+        // An empty or blank name is no name: it matches no to_name, an empty one neither.
+        {"John Smith", "", "", 0x00},
+        {"John Smith", "", "john smith", 0x04},
+        {"", "Jsmith", "", 0x00},
+        {"", "Jsmith", "JSMITH", 0x04},
+        {"", "", "", 0x00},
+        {"John Smith", "   ", "   ", 0x00},
+        {"John Smith", "   ", "", 0x00},
+        {"John Smith", std::string("  \0Zed", 6), "  ", 0x00},  // blank up to its NUL
+        {"John Smith", std::string(36, ' ') + "X", std::string(36, ' '), 0x00},  // blank over 36
+        {"John Smith", " Jsmith", " jsmith", 0x04},
         {long_login, "", long_login.substr(0, 36), 0x04},
         {long_login, "", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ", 0x04},
         {long_login, "", long_login.substr(0, 35), 0x00},

@@ -156,7 +156,8 @@ TEST_F(FinishedPacket, CopiesThatNormaliseAlike) {
     };
     const std::string body = " Text of the message.\r";
     const Case cases[] = {
-        {body, "XText of the message.\r", true},  // first byte
+        {body, "XText of the message.\r", false},  // a first byte other than a space counts
+        {body, "Text of the message.\r", true},    // no leading space
         {body,
          " \x01"
          "AREA:X\r\x01MSGID: 1\r\nText of the message.\r",
@@ -268,20 +269,22 @@ TEST_F(FinishedPacket, SortedAreasStayAsTheyAre) {
     EXPECT_EQ(read_file(dest("XTI")), p.xti);
 }
 
-TEST_F(FinishedPacket, SortFoldsYearsAndPutsDayZeroOfJanuary94Last) {
+TEST_F(FinishedPacket, SortByTheWholeDateInvalidDatesLastInTheirOrder) {
     const Packet p = build_packet({
-        {"1", " 0", "00 Jan 94  00:00:00"},
-        {"1", " 1", "01 Jan 02  00:00:00"},   // folds to 8
-        {"1", " 2", "15 Mar 85  00:00:00"},   // folds to 8, after January
-        {"1", " 3", "01 Jan 94  00:00:00"},   // folds to 0
-        {"1", " 4", "01 Jan 00  00:00:00"},   // folds to 6
-        {"1", " 5", "10 Feb 1997 00:00:00"},  // folds to 8, between them
-        {"1", " 6", "00 Feb 00  12:00:00"},   // the last day of January 2000
+        {"1", " 0", "00 Jan 94  00:00:00"},  // no day 0: invalid
+        {"1", " 1", "01 Jan 02  00:00:00"},
+        {"1", " 2", "15 Mar 85  00:00:00"},
+        {"1", " 3", "01 Jan 94  00:00:00"},
+        {"1", " 4", "01 Jan 00  00:00:00"},
+        {"1", " 5", "10 Feb 1997 00:00:00"},
+        {"1", " 6", "00 Feb 00  12:00:00"},  // invalid
         {"1", " 7", "31 Jan 00  11:00:00"},
+        {"1", " 8", "27-Feb-2026 10:15"},
+        {"1", " 9", "05 Dec 25  08:00:00"},
     });
     write_packet(p);
     post::sort_by_date(merging_.merged, options_.switches.X != 0);
-    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {3, 4, 7, 6, 1, 5, 2, 0}));
+    EXPECT_EQ(read_file(dest("FTI")), fti_in_order(p, {2, 3, 5, 4, 7, 1, 9, 8, 0, 6}));
 }
 
 TEST_F(FinishedPacket, SortWithoutReaderIndexMovesOnlyHeaders) {
@@ -313,7 +316,7 @@ TEST_F(FinishedPacket, MarksTravelWhenSortedAfterMarking) {
     const Packet p = build_packet({
         {"1", " first copy\r", "03 Mar 97  00:00:00"},
         {"1", " unique\r", "02 Mar 97  00:00:00"},
-        {"1", "Xfirst copy\r--- x\r", "01 Mar 97  00:00:00"},
+        {"1", "first copy\r--- x\r", "01 Mar 97  00:00:00"},  // without the leading space
     });
     write_packet(p);
     post::mark_duplicates(merging_.merged);

@@ -10,17 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
+#include "support/checksums.h"
 
-// Bitwise CRC-32, reflected, from 0xFFFFFFFF and not inverted.
-std::uint32_t reference_crc(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        c ^= static_cast<std::uint8_t>(ch);
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return c;
-}
+namespace {
 
 // The rules as plainly as they are written: the searches with std::search,
 // the control-line skip, the compaction and the checksum one step after the
@@ -34,7 +26,7 @@ std::string reference_kept(std::string text) {
                    ? std::string::npos
                    : static_cast<std::size_t>(found - text.begin());
     };
-    std::size_t start = std::min<std::size_t>(1, text.size());
+    std::size_t start = !text.empty() && text[0] == ' ' ? 1 : 0;
     std::size_t end = text.size();
     while (start < end && text[start] == '\x01') {
         const std::size_t cr = text.find('\r', start);
@@ -74,53 +66,76 @@ struct Case {
     std::string kept;  // the bytes that must be checksummed, in order
 };
 
-// The buffer is exactly as long as the text, so the sanitizer catches any
-// byte read or written behind it.
+// The text in a buffer exactly as long as it, so that the sanitizer catches
+// any byte read or written behind it.
+std::unique_ptr<std::uint8_t[]> buffer_of(const std::string& text) {
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[text.size()]);
+    if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+    return buffer;
+}
+
+std::uint32_t checksum_of(const std::string& text) {
+    return post::normalise_text(buffer_of(text).get(), text.size());
+}
+
 void check(const Case& c) {
     SCOPED_TRACE(c.name);
     const std::size_t length = c.text.size();
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[length]);
-    if (length != 0) std::memcpy(buffer.get(), c.text.data(), length);
+    const std::unique_ptr<std::uint8_t[]> buffer = buffer_of(c.text);
     EXPECT_EQ(reference_kept(c.text), c.kept);
-    EXPECT_EQ(post::normalise_text(buffer.get(), length), reference_crc(c.kept));
+    EXPECT_EQ(post::normalise_text(buffer.get(), length), testsupport::crc32_register(c.kept));
     ASSERT_LE(c.kept.size(), length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
 }
 
 TEST(NormaliseText, HeadAndWhiteSpace) {
     const Case cases[] = {
-        {"first byte dropped", "Xhello", "hello"},
         {"bytes 0x00 to 0x20 dropped",
-         std::string("Xa b\tc\r\nd\x01"
+         std::string(" a b\tc\r\nd\x01"
                      "e\x00"
                      "f\x7F\xFF",
                      15),
          "abcde"
          "f\x7F\xFF"},
-        {"control lines with CR LF and CR", "X\x01MSGID: 1\r\n\x01PID: 2\rbody text\r", "bodytext"},
-        {"control line later stays, only 0x01 goes", "Xa\r\x01KLUDGE\r", "aKLUDGE"},
-        {"control line at byte 0 is the dropped first byte",
-         "\x01"
-         "ab\r",
-         "ab"},
-        {"empty normalised text", "X \r\n\t  ", ""},
+        {"control lines with CR LF and CR", " \x01MSGID: 1\r\n\x01PID: 2\rbody text\r", "bodytext"},
+        {"control line later stays, only 0x01 goes", " a\r\x01KLUDGE\r", "aKLUDGE"},
+        {"empty normalised text", "  \r\n\t  ", ""},
     };
     for (const Case& c : cases) check(c);
+}
+
+TEST(NormaliseText, OnlyALeadingSpaceIsPassedOver) {
+    const Case cases[] = {
+        {"leading space", " hello", "hello"},
+        {"no leading space: the first byte counts", "5 new users joined today.",
+         "5newusersjoinedtoday."},
+        {"a first byte that is no space", "Xhello", "Xhello"},
+        {"control line at byte 0", "\x01MSGID: 1\rab\r", "ab"},
+        {"control line behind the leading space", " \x01MSGID: 1\rab\r", "ab"},
+        {"a second space is text, so the control line stays", "  \x01MSGID: 1\rab\r", "MSGID:1ab"},
+        {"a tab is no leading space", "\t\x01MSGID: 1\rab\r", "MSGID:1ab"},
+        {"a NUL at byte 0 hides every marker, as any NUL does", std::string("\0ab\r--- x\r", 10),
+         "ab---x"},
+        {"a tear line at byte 0 cuts it all", "--- x\r", ""},
+        {"length 1, no space", "X", "X"},
+    };
+    for (const Case& c : cases) check(c);
+    EXPECT_NE(checksum_of("5 new users joined today."), checksum_of("6 new users joined today."));
 }
 
 TEST(NormaliseText, ShortTextsAndControlLinesToTheEnd) {
     const Case cases[] = {
         {"length 0", "", ""},
-        {"length 1", "X", ""},
-        {"control line ending in CR at the end", "X\x01MSGID: 1\r", ""},
-        {"control line ending in CR LF at the end", "X\x01MSGID: 1\r\n", ""},
-        {"control line without CR reaching the end", "X\x01MSGID: 1", ""},
+        {"length 1", " ", ""},
+        {"control line ending in CR at the end", " \x01MSGID: 1\r", ""},
+        {"control line ending in CR LF at the end", " \x01MSGID: 1\r\n", ""},
+        {"control line without CR reaching the end", " \x01MSGID: 1", ""},
         {"second control line without CR",
-         "X\x01"
+         " \x01"
          "A\r\n\x01"
          "B",
          ""},
-        {"lone 0x01 at the end", "X\x01", ""},
+        {"lone 0x01 at the end", " \x01", ""},
     };
     for (const Case& c : cases) check(c);
 }
@@ -130,14 +145,14 @@ TEST(NormaliseText, OriginWindowOf160) {
     const Case cases[] = {
         // The marker begins 160 bytes before the end: its space turns into LF
         // and the rest of it counts.
-        {"origin 160 before end", "Xbody" + origin + rep('A', 149), "body*Origin:" + rep('A', 149)},
-        {"origin 159 before end", "Xbody" + origin + rep('A', 148), "body"},
-        {"two origins in window cut at the first", "Xbody" + origin + "one" + origin + "two",
+        {"origin 160 before end", " body" + origin + rep('A', 149), "body*Origin:" + rep('A', 149)},
+        {"origin 159 before end", " body" + origin + rep('A', 148), "body"},
+        {"two origins in window cut at the first", " body" + origin + "one" + origin + "two",
          "body"},
-        {"far origin spoiled, near one cuts", "Xa" + origin + rep('O', 150) + origin + "b",
+        {"far origin spoiled, near one cuts", " a" + origin + rep('O', 150) + origin + "b",
          "a*Origin:" + rep('O', 150)},
-        {"what follows the origin is ignored", "Xbody\r" + origin + "Some BBS (1:2/3)\r", "body"},
-        {"a NUL hides the markers behind it", std::string("Xbody\0", 6) + origin + "x",
+        {"what follows the origin is ignored", " body\r" + origin + "Some BBS (1:2/3)\r", "body"},
+        {"a NUL hides the markers behind it", std::string(" body\0", 6) + origin + "x",
          "body*Origin:x"},
     };
     for (const Case& c : cases) check(c);
@@ -146,22 +161,22 @@ TEST(NormaliseText, OriginWindowOf160) {
 TEST(NormaliseText, TearLineWindowOf60) {
     const std::string origin = " * Origin: ";
     const Case cases[] = {
-        {"tear 60 before end spoiled", "Xbody---" + rep('B', 57), "body--" + rep('B', 57)},
-        {"tear 59 before end cuts", "Xbody---" + rep('B', 56), "body"},
+        {"tear 60 before end spoiled", " body---" + rep('B', 57), "body--" + rep('B', 57)},
+        {"tear 59 before end cuts", " body---" + rep('B', 56), "body"},
         // Measured from the origin cut, not from the end of the text.
-        {"tear 60 before origin cut", "Xbody---" + rep('G', 57) + origin + "z",
+        {"tear 60 before origin cut", " body---" + rep('G', 57) + origin + "z",
          "body--" + rep('G', 57)},
-        {"tear 59 before origin cut", "Xbody---" + rep('G', 56) + origin + "z", "body"},
+        {"tear 59 before origin cut", " body---" + rep('G', 56) + origin + "z", "body"},
         // Each search finds the next "---" of the run; all eight spoiled.
-        {"ten dashes wholly outside", "Xbody" + rep('-', 10) + rep('T', 57),
+        {"ten dashes wholly outside", " body" + rep('-', 10) + rep('T', 57),
          "body--" + rep('T', 57)},
-        {"ten dashes reaching into window", "Xbody" + rep('-', 10) + rep('T', 56), "body"},
-        {"tilde tear line", "Xbody\r~~~ tear\r", "body"},
-        {"accepted --- wins over an earlier ~~~", "Xbody\r~~~x\r---y\r", "body~~~x"},
-        {"accepted --- wins over a later ~~~", "Xbody\r---y\r~~~x\r", "body"},
-        {"far --- spoiled, then ~~~ accepted", "Xa---" + rep('C', 70) + "~~~z",
+        {"ten dashes reaching into window", " body" + rep('-', 10) + rep('T', 56), "body"},
+        {"tilde tear line", " body\r~~~ tear\r", "body"},
+        {"accepted --- wins over an earlier ~~~", " body\r~~~x\r---y\r", "body~~~x"},
+        {"accepted --- wins over a later ~~~", " body\r---y\r~~~x\r", "body"},
+        {"far --- spoiled, then ~~~ accepted", " a---" + rep('C', 70) + "~~~z",
          "a--" + rep('C', 70)},
-        {"~~~ 60 before end spoiled", "Xa~~~" + rep('C', 57), "a~~" + rep('C', 57)},
+        {"~~~ 60 before end spoiled", " a~~~" + rep('C', 57), "a~~" + rep('C', 57)},
     };
     for (const Case& c : cases) check(c);
 }
@@ -172,21 +187,22 @@ TEST(NormaliseText, TaglineWindowOf90) {
     // itself lies 20 bytes before the end: the tagline is measured from its cut.
     const std::string tear = "--- tearline12345678";
     const Case cases[] = {
-        {"tagline 89 before tear cut", "Xbody\r... tag" + rep('F', 82) + tear, "body"},
-        {"tagline 90 before tear cut", "Xbody\r... tag" + rep('F', 83) + tear,
+        {"tagline 89 before tear cut", " body\r... tag" + rep('F', 82) + tear, "body"},
+        {"tagline 90 before tear cut", " body\r... tag" + rep('F', 83) + tear,
          "body..tag" + rep('F', 83)},
         {"tagline measured from the origin cut without tear",
-         "Xbody\r... tag" + rep('F', 82) + origin + rep('Z', 100), "body"},
-        {"tagline 90 before end without other markers", "Xbody... " + rep('H', 86),
+         " body\r... tag" + rep('F', 82) + origin + rep('Z', 100), "body"},
+        {"tagline 90 before end without other markers", " body... " + rep('H', 86),
          "body.." + rep('H', 86)},
-        {"tagline 89 before end", "Xbody... " + rep('H', 85), "body"},
-        {"three dots without space are no tagline", "Xbody...x", "body...x"},
+        {"tagline 89 before end", " body... " + rep('H', 85), "body"},
+        {"three dots without space are no tagline", " body...x", "body...x"},
     };
     for (const Case& c : cases) check(c);
 }
 
 // Random texts made of the pieces the rules look at, in every order and at
-// every distance from the end, checked against the plain form of the rules.
+// every distance from the end, checked against the plain form of the rules,
+// with and without a leading space.
 TEST(NormaliseText, MatchesThePlainRulesOnRandomTexts) {
     const std::string pieces[] = {" * Origin: ",
                                   "---",
@@ -218,7 +234,7 @@ TEST(NormaliseText, MatchesThePlainRulesOnRandomTexts) {
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         const std::size_t target = random() % 420;
-        if (random() % 3 == 0) text = "X\x01" + std::string("KLUDGE: 1\r");
+        if (random() % 3 == 0) text = std::string(random() % 2, ' ') + "\x01KLUDGE: 1\r";
         while (text.size() < target) {
             const std::string& piece = pieces[random() % std::size(pieces)];
             if (random() % 4 == 0) {
@@ -229,6 +245,10 @@ TEST(NormaliseText, MatchesThePlainRulesOnRandomTexts) {
         }
         SCOPED_TRACE("round " + std::to_string(round));
         check({"random", text, reference_kept(text)});
+        // The same text with the leading space a Blue Wave writer puts in front.
+        if (text.empty() || text[0] != ' ') {
+            EXPECT_EQ(checksum_of(" " + text), checksum_of(text));
+        }
     }
 }
 

@@ -4,24 +4,16 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "support/checksums.h"
 
 namespace {
 
 std::uint32_t crc_of(const std::string& text) {
     return post::text_crc(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-// The plain bitwise definition: reflected, polynomial 0xEDB88320, from
-// 0xFFFFFFFF and not inverted at the end.
-std::uint32_t bitwise_crc(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) {
-        c ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return c;
 }
 
 std::vector<std::uint8_t> random_bytes(std::mt19937& random, std::size_t count) {
@@ -41,7 +33,7 @@ TEST(TextCrc, KnownValues) {
 TEST(TextCrc, MatchesBitwiseCrcOverEveryByteValue) {
     std::vector<std::uint8_t> bytes;
     for (unsigned i = 0; i < 512; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7u + 3u));
-    EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()), bitwise_crc(bytes.data(), bytes.size()));
+    EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()), testsupport::crc32_register(bytes));
 }
 
 // The table-driven checksum folds many bytes per step and the rest one by
@@ -53,7 +45,7 @@ TEST(TextCrc, MatchesBitwiseCrcAtEveryLengthAndAlignment) {
     for (std::size_t align = 0; align < 16; ++align) {
         for (std::size_t length = 0; length <= 400; ++length) {
             ASSERT_EQ(post::text_crc(bytes.data() + align, length),
-                      bitwise_crc(bytes.data() + align, length))
+                      testsupport::crc32_register(std::span(bytes).subspan(align, length)))
                 << "length " << length << ", alignment " << align;
         }
     }
@@ -63,15 +55,13 @@ TEST(TextCrc, MatchesBitwiseCrcOnLargeRandomTexts) {
     std::mt19937 random(77u);
     for (const std::size_t length : {1000u, 4093u, 49151u, 65536u, 100003u}) {
         const std::vector<std::uint8_t> bytes = random_bytes(random, length);
-        EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()),
-                  bitwise_crc(bytes.data(), bytes.size()))
+        EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()), testsupport::crc32_register(bytes))
             << "length " << length;
     }
     // Long runs of one byte value, as in a text of blanks or of zeros.
     for (const std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{' '}}) {
         const std::vector<std::uint8_t> bytes(5000, value);
-        EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()),
-                  bitwise_crc(bytes.data(), bytes.size()));
+        EXPECT_EQ(post::text_crc(bytes.data(), bytes.size()), testsupport::crc32_register(bytes));
     }
 }
 

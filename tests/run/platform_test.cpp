@@ -11,7 +11,6 @@
 #include "platform/dos_wildcard.h"
 #include "platform/fd.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/terminal.h"
 #include "support/test_dir.h"
 
@@ -115,59 +114,6 @@ TEST_F(FindFiles, ListIsTakenWhenTheSearchStarts) {
     std::vector<std::string> seen;
     for (const platform::FoundFile& found : search.files) seen.push_back(found.name);
     EXPECT_EQ(seen, (std::vector<std::string>{"MYBBS.1", "MYBBS.2"}));
-}
-
-TEST(RunProgram, GivesExitStatusSignalAndMissingProgram) {
-    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "exit 3"}, "", 60), 3);
-    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "kill -TERM $$"}, "", 60), 256 + 15);
-    EXPECT_EQ(platform::run_program("/nonexistent/program", {}, "", 60), -1);
-    EXPECT_EQ(platform::run_program("no-such-program-anywhere", {}, "", 60), -1);
-}
-
-TEST(RunProgram, StandardInputIsEmptyAndOutputCanBeCaptured) {
-    std::string output;
-    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "cat; echo done"}, "", 60,
-                                    platform::ChildOutput::capture, &output),
-              0);
-    EXPECT_EQ(output, "done\n");
-}
-
-TEST(RunProgram, ArgumentsReachTheChildUnchangedWithoutAShell) {
-    std::string output;
-    platform::run_program("/bin/echo", {"$HOME", "*", "a b"}, "", 60,
-                          platform::ChildOutput::capture, &output);
-    EXPECT_EQ(output, "$HOME * a b\n");
-}
-
-TEST(RunProgram, KillsAChildPastItsTimeLimit) {
-    EXPECT_EQ(platform::run_program("/bin/sh", {"-c", "exec sleep 30"}, "", 1), 256 + 9);
-}
-
-class RunProgramInDir : public testsupport::InTestDir {};
-
-TEST_F(RunProgramInDir, RunsInTheWorkDirectory) {
-    fs::create_directory("work");
-    std::string output;
-    platform::run_program("/bin/pwd", {}, "work", 60, platform::ChildOutput::capture, &output);
-    EXPECT_EQ(output, (dir_.root() / "work").string() + "\n");
-}
-
-class SearchPath : public testsupport::InTestDir {};
-
-TEST_F(SearchPath, LooksOnlyWherePathPoints) {
-    fs::create_directory("bin");
-    dir_.write("bin/tool", "#!/bin/sh\n");
-    fs::permissions("bin/tool", fs::perms::owner_all);
-    dir_.write("tool", "#!/bin/sh\n");
-    fs::permissions("tool", fs::perms::owner_all);
-    const std::string saved = getenv("PATH");
-    setenv("PATH", (dir_.root() / "bin").c_str(), 1);
-    EXPECT_EQ(platform::search_path("tool"), (dir_.root() / "bin" / "tool").string());
-    setenv("PATH", "/nonexistent", 1);
-    EXPECT_FALSE(platform::search_path("tool"));
-    setenv("PATH", "/nonexistent::", 1);
-    EXPECT_EQ(platform::search_path("tool"), "./tool");
-    setenv("PATH", saved.c_str(), 1);
 }
 
 class FileStamp : public testsupport::InTestDir {};

@@ -78,8 +78,14 @@ Bytes slice_padded(const Bytes& from, std::uint64_t offset, std::uint64_t length
 }
 
 // A to_name names the user when it equals the INF name over the 36 characters
-// of the field, up to a NUL that both have at the same place.
+// of the field, up to a NUL that both have at the same place; an INF name that
+// is empty or all blanks there is no name and names nobody.
 bool names_user(std::span<const std::uint8_t> to_name, std::span<const std::uint8_t> name) {
+    const auto compared = name.first(k_to_size);
+    const auto text_end = std::find(compared.begin(), compared.end(), std::uint8_t{0});
+    if (std::all_of(compared.begin(), text_end, [](std::uint8_t c) { return c == ' '; })) {
+        return false;
+    }
     for (std::size_t i = 0; i < k_to_size; ++i) {
         if (folded(to_name[i]) != folded(name[i])) return false;
         if (to_name[i] == 0) return true;

@@ -19,7 +19,8 @@
 //   - A package's reader records are carried when it has as many whole ones
 //     as whole FTI records, and made from the names otherwise (a message to
 //     the INF's login or alias, compared over 36 characters with a to z
-//     folded, is personal; every other bit is 0).
+//     folded, is personal, a name that is empty or blank naming nobody;
+//     every other bit is 0).
 //   - /A copies only the records of the area named as the number is written
 //     ("%u"), each message's text laid out again behind the one before (made
 //     up with zero bytes past the end of its DAT).
