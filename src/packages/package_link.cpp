@@ -7,7 +7,6 @@
 #include "run/checked_alloc.h"
 #include "run/checked_io.h"
 #include "run/paths.h"
-#include "run/shown_text.h"
 #include "run/status.h"
 #include "run/work_dirs.h"
 
@@ -28,7 +27,7 @@ bool is_gone(const platform::FoundFile& found) {
     const std::string path = package_path(found);
     const std::optional<platform::FileInfo> info = platform::file_info(path);
     if (!info && !platform::is_no_file_error(platform::last_error())) {
-        run::fail_on(run::shown(path), platform::last_error(), run::Status::read_failed);
+        run::fail_on(path, platform::last_error(), run::Status::read_failed);
     }
     return !info || !is_found_file(found, *info);
 }
@@ -47,10 +46,8 @@ void copy_bytes(const run::File& from, const std::string& to) {
 // read from one open file whose identity is checked first.
 std::optional<PackageLink> copy_package(const platform::FoundFile& found, PackageLink link) {
     const std::string path = package_path(found);
-    // Named as it is shown, for the line of a read that fails.
     const run::File from{
-        platform::Fd(platform::open_file(path, platform::OpenMode::read_only, true)),
-        run::shown(path)};
+        platform::Fd(platform::open_file(path, platform::OpenMode::read_only, true)), path};
     if (!from) {
         const int error = platform::last_error();
         if (is_gone(found)) return std::nullopt;
