@@ -4,6 +4,7 @@
 // archives that contradict themselves or are cut short.
 #include "packages/archive_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "packages/archiver_kind.h"
 #include "packages/libarchive_listing.h"
 #include "support/archive_kind.h"
 #include "support/archive_tools.h"
 #include "support/cut_loop.h"
 #include "support/hand_archives.h"
 #include "support/packet_builder.h"
+#include "support/run_end.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -262,6 +265,22 @@ TEST_F(ZipDirectory, EveryCutOfLhaAndRarEnds) {
         const testsupport::CutOutcomes outcomes =
             testsupport::run_cut_loop(archive.size(), cut, describe_cut);
         std::cout << "[cuts] " << outcomes.summary(std::string(kind_name(kind))) << '\n';
+    }
+}
+
+// A read that fails is no damage: it ends the run with 242, naming the
+// file, in every reader, libarchive's callbacks too.
+TEST(ListingReads, AFailedReadEndsTheRunWith242) {
+    for (const run::PackerKind kind :
+         {run::PackerKind::zip, run::PackerKind::arj, run::PackerKind::lzh, run::PackerKind::rar}) {
+        // A directory opened for reading: every read of it fails.
+        const run::File unreadable{platform::Fd(::open(".", O_RDONLY | O_CLOEXEC)), "PACKAGE"};
+        ASSERT_TRUE(unreadable);
+        const std::optional<run::RunEnd> end =
+            testsupport::run_end_of([&] { packages::archiver_of(kind).list_members(unreadable); });
+        ASSERT_TRUE(end.has_value()) << packages::kind_name(kind);
+        EXPECT_EQ(end->status, run::Status::read_failed) << packages::kind_name(kind);
+        EXPECT_EQ(end->detail, "PACKAGE: Is a directory\n") << packages::kind_name(kind);
     }
 }
 
