@@ -7,15 +7,19 @@
 
 namespace run {
 
-// Creates both work directories; one that exists already is taken as found.
+// Creates both work directories; a real directory of that name (a killed
+// run's) is taken as found. A name that cannot be made ends the run with 241
+// ("<name>: <reason>"), as does one that is not a real directory ("<name>:
+// exists and is not a directory"): it must never be unpacked into or deleted
+// through. One that cannot be examined ends it with 242.
 void create_work_dirs();
-// Ends with 241 when a work-directory name is not a real directory (it must
-// never be unpacked into or deleted through), then empties both, since the
-// leftovers of a killed run would be appended to the new packet.
+// Empties both, since the leftovers of a killed run would be appended to the
+// new packet.
 void take_work_dirs();
 // Deletes the regular files and symbolic links directly inside a work
-// directory; nothing when the name is not a real directory. A file that
-// cannot be deleted ends the run with 243, naming it.
+// directory. It must be a real directory that can be examined (else 241 or
+// 242, as for create_work_dirs); a file that cannot be deleted ends the run
+// with 243, naming it.
 void clear_dir(const std::string& directory);
 // The exit routine, run once the run's end is written: empties and removes the
 // work directories and deletes the packer's output file.
