@@ -171,7 +171,7 @@ void program_entry(int argc, char** argv, char** envp) {
     bool work_dirs_made = false;
     const run::RunEnd end = guarded_run(argc, argv, envp, work_dirs_made);
     run::announce_end(end);
-    if (work_dirs_made) run::exit_cleanup();
+    if (work_dirs_made) run::exit_cleanup(end.packing_file_kept);
     if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal);
     platform::exit_process(run::status_code(end) & 0xFF);
 }

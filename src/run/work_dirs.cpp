@@ -75,14 +75,15 @@ void clear_dir(const std::string& directory) {
     }
 }
 
-void exit_cleanup() {
+void exit_cleanup(bool packing_file_kept) {
     // A listing cut short or a file that would not go gets a second pass.
     for (int pass = 0; pass < 2; ++pass) {
         for (auto dir = k_work_dirs.rbegin(); dir != k_work_dirs.rend(); ++dir) clear_quietly(*dir);
         for (auto dir = k_work_dirs.rbegin(); dir != k_work_dirs.rend(); ++dir) {
             if (is_directory(*dir)) platform::remove_dir(*dir);
         }
-        if (platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {
+        if (!packing_file_kept &&
+            platform::entry_kind(k_packing_file) == platform::EntryKind::regular) {
             platform::delete_file(k_packing_file);
         }
     }

@@ -22,7 +22,7 @@ void take_work_dirs();
 // with 243, naming it.
 void clear_dir(const std::string& directory);
 // The exit routine, run once the run's end is written: empties and removes the
-// work directories and deletes the packer's output file.
-void exit_cleanup();
+// work directories and deletes the packer's output file unless it is kept.
+void exit_cleanup(bool packing_file_kept);
 
 }  // namespace run
