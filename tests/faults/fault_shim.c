@@ -27,12 +27,12 @@
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
  * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
- * lstat, fstat) and flock. Those on a descriptor count only on regular files: a pipe's
- * traffic depends on timing, and the console is not a file mgx keeps. A
- * failing close or fsync of a file loses what was written, as the kernel may:
- * close undoes the writes made through the descriptor, fsync empties the
- * file, so that a program that ignores the result is caught by what it then
- * uses. */
+ * lstat, fstat) and flock. Those on a descriptor count only on regular files
+ * (flock on any): a pipe's traffic depends on timing, and the console is not a
+ * file mgx keeps. A failing close or fsync of a file loses what was written,
+ * as the kernel may: close undoes the writes made through the descriptor,
+ * fsync empties the file, so that a program that ignores the result is caught
+ * by what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
