@@ -345,18 +345,20 @@ int openat64(int directory, const char* path, int flags, ...) {
     return open_at(directory, path, flags, mode);
 }
 
+/* Counts a call of `op` on a descriptor; whether it is to fail, with errno set. */
+static int fails_on_handle(enum op op, int handle) {
+    char what[4096];
+    describe_handle(handle, what, sizeof what);
+    int unused = 0;
+    if (count_call(op, what, 0, &unused) == PASS) return 0;
+    errno = g_errno;
+    return 1;
+}
+
 /* ---- read, write, seek ---- */
 
 ssize_t read(int handle, void* buffer, size_t count) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_READ, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_READ, handle)) return -1;
     return real_read(handle, buffer, count);
 }
 
@@ -384,15 +386,7 @@ ssize_t write(int handle, const void* buffer, size_t count) {
 }
 
 static off_t seek(int handle, off_t offset, int whence) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_SEEK, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_SEEK, handle)) return -1;
     return real_lseek(handle, offset, whence);
 }
 
@@ -569,14 +563,6 @@ int fstat(int handle, struct stat* info) {
 /* ---- flock ---- */
 
 int flock(int handle, int operation) {
-    if (active()) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_FLOCK, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && fails_on_handle(OP_FLOCK, handle)) return -1;
     return real_flock(handle, operation);
 }
