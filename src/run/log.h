@@ -12,8 +12,8 @@ namespace run {
 constexpr const char* k_log_file = "MGX.LOG";
 
 // Appends a text to MGX.LOG of the current directory, opened at the first
-// message; failures are silent. A log that is not a regular file (a link, a
-// FIFO, a directory) is never written, and standard error says so once.
+// message and written only when it is a regular file (standard error says
+// once when it is not); other failures are silent.
 void log_only(std::string_view text);
 // Closes the log, so that the next message opens it afresh.
 void close_log();

@@ -7,19 +7,17 @@
 
 namespace run {
 
-// Creates both work directories; a real directory of that name (a killed
-// run's) is taken as found. A name that cannot be made ends the run with 241
-// ("<name>: <reason>"), as does one that is not a real directory ("<name>:
-// exists and is not a directory"): it must never be unpacked into or deleted
-// through. One that cannot be examined ends it with 242.
+// Creates both work directories, taking a real directory of that name (a
+// killed run's) as found; one that cannot be made or is no real directory
+// ends the run with 241 ("<name>: <reason>" or "<name>: exists and is not a
+// directory"), one that cannot be examined with 242.
 void create_work_dirs();
 // Empties both, since the leftovers of a killed run would be appended to the
 // new packet.
 void take_work_dirs();
 // Deletes the regular files and symbolic links directly inside a work
-// directory. It must be a real directory that can be examined (else 241 or
-// 242, as for create_work_dirs); a file that cannot be deleted ends the run
-// with 243, naming it.
+// directory, which must be a real directory that can be examined (else 241 or
+// 242, as above); a file that cannot be deleted ends the run with 243.
 void clear_dir(const std::string& directory);
 // The exit routine, run once the run's end is written: empties and removes the
 // work directories and deletes the packer's output file unless it is kept.
