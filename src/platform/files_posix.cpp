@@ -54,7 +54,8 @@ std::optional<off_t> file_offset(std::uint64_t offset, std::size_t done) {
 }  // namespace
 
 int open_file(const std::string& path, OpenMode mode, bool follow_links) {
-    int flags = O_CLOEXEC;
+    // A FIFO would block the open until a writer or reader came.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::read_only:
             flags |= O_RDONLY;
@@ -77,7 +78,9 @@ int open_file(const std::string& path, OpenMode mode, bool follow_links) {
     if (handle < 0) return -1;
     struct stat info {};
     if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int saved = errno;
         close(handle);
+        errno = saved;
         return -1;
     }
     return handle;
@@ -122,6 +125,17 @@ int sync_directory(const std::string& path) {
     return synced == 0 ? 0 : -1;
 }
 
+int set_permissions(int handle, unsigned permissions) {
+    return fchmod(handle, static_cast<mode_t>(permissions & 0777u)) == 0 ? 0 : -1;
+}
+
+unsigned creation_mask() {
+    // umask() only sets: the mask is read by setting it and putting it back at once.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<unsigned>(mask);
+}
+
 int last_error() { return errno; }
 
 std::string error_text(int error) { return std::strerror(error); }
@@ -142,7 +156,7 @@ long long write_file_at(int handle, const void* buffer, std::size_t count, std::
     });
 }
 
-void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
+int make_dir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
 void remove_dir(const std::string& path) { rmdir(path.c_str()); }
 int delete_file(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : -1; }
 
@@ -219,19 +233,28 @@ std::optional<EntryKind> entry_kind(const std::string& path) {
 std::optional<FileInfo> file_info(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileInfo{kind_of(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
+    return FileInfo{kind_of(info.st_mode),
+                    static_cast<std::uint64_t>(info.st_dev),
                     static_cast<std::uint64_t>(info.st_ino),
-                    static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
+                    static_cast<std::uint64_t>(info.st_size),
+                    static_cast<long long>(info.st_mtim.tv_sec),
+                    info.st_mtim.tv_nsec,
+                    static_cast<unsigned>(info.st_mode & 0777)};
+}
+
+std::string current_directory() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
 }
 
 std::string absolute_path(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return path;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string cwd = buffer.data();
+    std::string cwd = current_directory();
+    if (cwd == ".") return path;
     if (cwd.back() != '/') cwd += '/';
     return cwd + path;
 }
@@ -255,14 +278,16 @@ std::uint64_t disk_free_bytes() {
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
-DirectoryLock lock_directory(const std::string& path) {
+LockOutcome lock_directory(const std::string& path) {
     // Deliberately never closed: the lock lasts as long as the process.
     const int handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return DirectoryLock::unsupported;
-    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return DirectoryLock::taken;
-    const bool busy = errno == EWOULDBLOCK;
+    if (handle < 0) return {DirectoryLock::failed, errno};
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return {DirectoryLock::taken, 0};
+    const int error = errno;
     close(handle);
-    return busy ? DirectoryLock::busy : DirectoryLock::unsupported;
+    if (error == EWOULDBLOCK) return {DirectoryLock::busy, error};
+    if (error == ENOLCK || error == EOPNOTSUPP) return {DirectoryLock::no_locks, error};
+    return {DirectoryLock::failed, error};
 }
 
 }  // namespace platform

@@ -16,6 +16,9 @@
  *                     call of all operations together); none: only count
  *   MGX_FAULT_AT      k, from 1
  *   MGX_FAULT_ERRNO   the error the call fails with
+ *   MGX_FAULT_OP2, MGX_FAULT_AT2, MGX_FAULT_ERRNO2
+ *                     a second call to fail in the same run (not "any"), for
+ *                     a fault met while handling the first
  *   MGX_FAULT_MODE    "fail" (default), or "short" for write: the call stores
  *                     half of its bytes and every later write to a file fails
  *                     with MGX_FAULT_ERRNO, as on a disk that has become full
@@ -23,13 +26,13 @@
  *                     the call (after it, for spawn: while the child runs)
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
- * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir and stat (stat,
- * lstat, fstat). Those on a descriptor count only on regular files: a pipe's
- * traffic depends on timing, and the console is not a file mgx keeps. A
- * failing close or fsync of a file loses what was written, as the kernel may:
- * close undoes the writes made through the descriptor, fsync empties the
- * file, so that a program that ignores the result is caught by what it then
- * uses. */
+ * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
+ * lstat, fstat) and flock. Those on a descriptor count only on regular files
+ * (flock on any): a pipe's traffic depends on timing, and the console is not a
+ * file mgx keeps. A failing close or fsync of a file loses what was written,
+ * as the kernel may: close undoes the writes made through the descriptor,
+ * fsync empties the file, so that a program that ignores the result is caught
+ * by what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -58,14 +61,15 @@ enum op {
     OP_OPENDIR,
     OP_READDIR,
     OP_STAT,
+    OP_FLOCK,
     OP_COUNT,
     OP_ANY = OP_COUNT,
     OP_NONE
 };
 
-static const char* const op_names[OP_COUNT] = {"open",   "read",   "write", "close",
-                                               "fsync",  "rename", "unlink", "spawn",
-                                               "seek",   "opendir", "readdir", "stat"};
+static const char* const op_names[OP_COUNT] = {"open",    "read",   "write", "close", "fsync",
+                                               "rename",  "unlink", "spawn", "seek",  "opendir",
+                                               "readdir", "stat",   "flock"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -73,6 +77,11 @@ static enum state g_state = UNSET;
 static enum op g_op = OP_NONE;
 static long g_at = 0;
 static int g_errno = EIO;
+static int g_errno1 = EIO;
+/* The second fault; g_errno becomes its error when it fires. */
+static enum op g_op2 = OP_NONE;
+static long g_at2 = 0;
+static int g_errno2 = EIO;
 static int g_short = 0;
 static int g_signal = 0;
 static int g_trace = 0;
@@ -110,6 +119,7 @@ static struct dirent* (*real_readdir)(DIR*);
 static int (*real_stat)(const char*, struct stat*);
 static int (*real_lstat)(const char*, struct stat*);
 static int (*real_fstat)(int, struct stat*);
+static int (*real_flock)(int, int);
 
 static void next_definition(void* slot, const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
@@ -135,6 +145,7 @@ static void find_definitions(void) {
     next_definition(&real_stat, "stat");
     next_definition(&real_lstat, "lstat");
     next_definition(&real_fstat, "fstat");
+    next_definition(&real_flock, "flock");
 }
 
 static void report(const char* line) {
@@ -189,6 +200,11 @@ static void set_up(void) {
     g_op = op_named(getenv("MGX_FAULT_OP"));
     g_at = number_from(getenv("MGX_FAULT_AT"), 0);
     g_errno = (int)number_from(getenv("MGX_FAULT_ERRNO"), EIO);
+    g_errno1 = g_errno;
+    g_op2 = op_named(getenv("MGX_FAULT_OP2"));
+    if (g_op2 == OP_ANY) g_op2 = OP_NONE;
+    g_at2 = number_from(getenv("MGX_FAULT_AT2"), 0);
+    g_errno2 = (int)number_from(getenv("MGX_FAULT_ERRNO2"), EIO);
     g_signal = (int)number_from(getenv("MGX_FAULT_SIGNAL"), 0);
     g_trace = getenv("MGX_FAULT_TRACE") != NULL;
     const char* mode = getenv("MGX_FAULT_MODE");
@@ -238,10 +254,12 @@ static enum verdict count_call(enum op op, const char* what, int signal_after, i
         report(line);
     }
     const int chosen = (g_op == op && k == g_at) || (g_op == OP_ANY && any == g_at);
-    if (!chosen) return PASS;
+    const int second = g_op2 == op && k == g_at2;
+    if (!chosen && !second) return PASS;
+    g_errno = chosen ? g_errno1 : g_errno2;
     snprintf(line, sizeof line, "fired %s %ld %s\n", op_names[op], k, what);
     report(line);
-    if (g_signal == 0) return FAIL;
+    if (g_signal == 0 || !chosen) return FAIL;
     if (signal_after) {
         *send_signal = g_signal;
     } else {
@@ -290,7 +308,8 @@ static int open_at(int directory, const char* path, int flags, mode_t mode) {
 }
 
 static mode_t mode_argument(int flags, va_list args) {
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) return (mode_t)va_arg(args, int);
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        return (mode_t)va_arg(args, int);
     return 0;
 }
 
@@ -326,18 +345,20 @@ int openat64(int directory, const char* path, int flags, ...) {
     return open_at(directory, path, flags, mode);
 }
 
+/* Counts a call of `op` on a descriptor; whether it is to fail, with errno set. */
+static int fails_on_handle(enum op op, int handle) {
+    char what[4096];
+    describe_handle(handle, what, sizeof what);
+    int unused = 0;
+    if (count_call(op, what, 0, &unused) == PASS) return 0;
+    errno = g_errno;
+    return 1;
+}
+
 /* ---- read, write, seek ---- */
 
 ssize_t read(int handle, void* buffer, size_t count) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_READ, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_READ, handle)) return -1;
     return real_read(handle, buffer, count);
 }
 
@@ -365,15 +386,7 @@ ssize_t write(int handle, const void* buffer, size_t count) {
 }
 
 static off_t seek(int handle, off_t offset, int whence) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_SEEK, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_SEEK, handle)) return -1;
     return real_lseek(handle, offset, whence);
 }
 
@@ -531,8 +544,12 @@ static int stat_fails(const char* what) {
     return 1;
 }
 
-int stat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_stat(path, info); }
-int lstat(const char* path, struct stat* info) { return stat_fails(path) ? -1 : real_lstat(path, info); }
+int stat(const char* path, struct stat* info) {
+    return stat_fails(path) ? -1 : real_stat(path, info);
+}
+int lstat(const char* path, struct stat* info) {
+    return stat_fails(path) ? -1 : real_lstat(path, info);
+}
 
 int fstat(int handle, struct stat* info) {
     if (active() && is_regular(handle)) {
@@ -543,3 +560,9 @@ int fstat(int handle, struct stat* info) {
     return real_fstat(handle, info);
 }
 
+/* ---- flock ---- */
+
+int flock(int handle, int operation) {
+    if (active() && fails_on_handle(OP_FLOCK, handle)) return -1;
+    return real_flock(handle, operation);
+}
