@@ -85,10 +85,22 @@ std::optional<std::string> information_answer(int argc, char** argv) {
 
 // Two runs in one directory would share the work directories and the log,
 // each emptying and appending the other's files. The second one writes
-// nothing at all, so the first one's log stays whole.
+// nothing at all, so the first one's log stays whole. Where the file system
+// keeps no locks the run cannot tell, and says so.
 void take_directory() {
-    if (platform::lock_directory(".") == platform::DirectoryLock::busy) {
-        run::end_run(run::Status::busy);
+    const platform::LockOutcome outcome = platform::lock_directory(".");
+    switch (outcome.lock) {
+        case platform::DirectoryLock::taken:
+            return;
+        case platform::DirectoryLock::busy:
+            run::end_run(run::Status::busy);
+        case platform::DirectoryLock::no_locks:
+            run::print_error(
+                "MGX: this file system has no locks; make sure no other run works here\n");
+            return;
+        case platform::DirectoryLock::failed:
+            run::fail_on(run::shown(platform::current_directory()), outcome.error,
+                         run::Status::open_failed);
     }
 }
 
@@ -123,8 +135,9 @@ run::RunEnd run_to_end(int argc, char** argv, char** envp, bool& work_dirs_made)
     if (self_pipe_error != 0)
         run::fail_on("the self-pipe", self_pipe_error, run::Status::write_failed);
     merge::MergeState merging = merge::start_merging();
-    run::create_work_dirs();
+    // Set first: the exit routine removes what was made before a failure.
     work_dirs_made = true;
+    run::create_work_dirs();
     run::take_work_dirs();
 
     run::RunState state;
@@ -164,7 +177,7 @@ void program_entry(int argc, char** argv, char** envp) {
     bool work_dirs_made = false;
     const run::RunEnd end = guarded_run(argc, argv, envp, work_dirs_made);
     run::announce_end(end);
-    if (work_dirs_made) run::exit_cleanup();
+    if (work_dirs_made) run::exit_cleanup(end.packing_file_kept);
     const int code = run::status_code(end) & 0xFF;
     if (end.status == run::Status::interrupted) platform::end_by_signal(end.signal, code);
     platform::exit_process(code);

@@ -1,6 +1,7 @@
 #include "merge/carried_files.h"
 
-#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -8,6 +9,7 @@
 #include "run/checked_io.h"
 #include "run/log.h"
 #include "run/paths.h"
+#include "run/shown_text.h"
 #include "run/status.h"
 
 namespace merge {
@@ -41,6 +43,30 @@ void copy_whole_file(const std::string& from, const std::string& to) {
     run::checked_close(out);
 }
 
+// The names of the files carried so far, in capitals, each with its spelling
+// in the destination work directory.
+using CarriedNames = std::unordered_map<std::string, std::string>;
+
+std::string in_capitals(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+}
+
+// Listed once a package: listing again for every file made a package of
+// thousands of files take minutes. Of two spellings the first in byte order
+// stands for both, as a lookup ignoring case would find it.
+CarriedNames carried_in_destination() {
+    CarriedNames names;
+    for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
+        if (entry.kind == platform::EntryKind::regular && is_carried_file(entry.name)) {
+            names.emplace(in_capitals(entry.name), entry.name);
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool is_carried_file(const std::string& name) {
@@ -49,21 +75,25 @@ bool is_carried_file(const std::string& name) {
 }
 
 void carry_package_files() {
+    CarriedNames carried = carried_in_destination();
     for (const platform::DirEntry& entry : run::checked_list(run::k_source_dir)) {
         if (entry.kind != platform::EntryKind::regular || !is_carried_file(entry.name)) continue;
-        const std::optional<std::string> earlier =
-            run::find_ignoring_case(run::k_dest_dir, entry.name);
-        if (earlier) {
-            platform::make_writable(*earlier);
-            if (platform::delete_file(*earlier) != 0) {
-                run::fail_on(*earlier, platform::last_error(), run::Status::write_failed);
+        const std::string key = in_capitals(entry.name);
+        const auto earlier = carried.find(key);
+        if (earlier != carried.end()) {
+            const std::string path = run::merge_path(run::k_dest_dir, earlier->second, "");
+            platform::make_writable(path);
+            if (platform::delete_file(path) != 0) {
+                run::fail_on(run::shown(path), platform::last_error(), run::Status::write_failed);
             }
         }
         copy_whole_file(run::merge_path(run::k_source_dir, entry.name, ""),
                         run::merge_path(run::k_dest_dir, entry.name, ""));
-        run::log_and_print(
-            run::format(earlier ? "%s is Carried, replaces an earlier copy\n" : "%s is Carried\n",
-                        entry.name.c_str()));
+        run::log_and_print(run::format(earlier != carried.end()
+                                           ? "%s is Carried, replaces an earlier copy\n"
+                                           : "%s is Carried\n",
+                                       run::shown(entry.name).c_str()));
+        carried[key] = entry.name;
     }
 }
 

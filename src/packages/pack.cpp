@@ -155,38 +155,131 @@ void pack_and_test(PackerKind kind, const PackInput& input) {
     if (!whole) packing_failed();
 }
 
-// The new package reaches the disk before it takes the old one's name, and
-// the name after: a power cut leaves the old merged package or the new one,
-// whole. An older merged package (often one of the inputs) trades names with
-// the new one in one step, so that it can take its name back when the change
-// of names cannot be made durable: a run that fails leaves it as it was.
-void make_durable_and_replace(const std::string& name) {
-    {
-        const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
-        if (platform::sync_file(packed.fd.get()) != 0) {
-            run::report_failure(run::k_packing_file, platform::last_error());
-            packing_failed();
+// What a new file would get from the user's mask: zip leaves its temporary
+// file 0600, arj and jlha follow the mask. An older merged package passes its
+// own on.
+unsigned merged_permissions(const std::string& name) {
+    if (platform::entry_kind(name) == platform::EntryKind::regular) {
+        if (const std::optional<platform::FileInfo> older = platform::file_info(name)) {
+            return older->permissions;
         }
     }
-    const bool older = platform::entry_kind(name) == platform::EntryKind::regular;
-    // Where the file system cannot trade names, the new one takes the name outright.
-    const bool traded = older && platform::exchange_files(run::k_packing_file, name);
-    if (!traded && !platform::rename_file(run::k_packing_file, name)) {
+    return 0666u & ~platform::creation_mask();
+}
+
+// The new package reaches the disk, with its permissions, before it takes a
+// name: a power cut leaves the old merged package or the new one, whole.
+void make_durable(const std::string& name) {
+    const run::File packed = run::checked_open(run::k_packing_file, run::OpenMode::read_only);
+    // A file system without permissions (FAT) refuses them; the package is whole all the same.
+    platform::set_permissions(packed.fd.get(), merged_permissions(name));
+    if (platform::sync_file(packed.fd.get()) != 0) {
+        run::report_failure(run::k_packing_file, platform::last_error());
+        packing_failed();
+    }
+}
+
+// Where the older merged package is kept when its replacement cannot be made
+// durable nor undone: <packet ID>.OLD, else .OL1 to .OL9. A later search
+// finds it like any package.
+std::optional<std::string> free_keeping_name(const std::string& packet_id) {
+    for (const char* extension :
+         {"OLD", "OL1", "OL2", "OL3", "OL4", "OL5", "OL6", "OL7", "OL8", "OL9"}) {
+        const std::string name = run::merge_path("", packet_id, extension);
+        if (!platform::entry_kind(name) && platform::is_absent_error(platform::last_error())) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+run::RunEnd older_kept(const std::string& name, const std::string& kept, int error) {
+    return {run::Status::packing_failed,
+            run::format("%s is the new merged package; the older one is %s: %s\n",
+                        run::shown(name).c_str(), run::shown(kept).c_str(),
+                        platform::error_text(error).c_str()),
+            0};
+}
+
+// The older merged package traded names with the new one and lies under the
+// packer's name; the change of names did not reach the disk and could not be
+// traded back. Nothing is deleted, not even by the exit routine.
+[[noreturn]] void keep_traded_older(const std::string& name, const std::string& packet_id,
+                                    int error) {
+    const std::optional<std::string> kept = free_keeping_name(packet_id);
+    const bool moved = kept && platform::rename_file(run::k_packing_file, *kept);
+    run::RunEnd end = older_kept(name, moved ? *kept : std::string(run::k_packing_file), error);
+    end.packing_file_kept = !moved;
+    throw end;
+}
+
+// An older merged package (often one of the inputs) trades names with the new
+// one in one step, so that it can take its name back once when the change of
+// names cannot be made durable: a run that fails leaves it as it was.
+bool replace_by_exchange(const std::string& name, const std::string& packet_id) {
+    if (!platform::exchange_files(run::k_packing_file, name)) return false;
+    if (platform::sync_directory(".") != 0) {
+        const int error = platform::last_error();
+        if (!platform::exchange_files(run::k_packing_file, name)) {
+            keep_traded_older(name, packet_id, error);
+        }
+        run::report_failure(".", error);
+        packing_failed();
+    }
+    // The older merged package, under the packer's name since the trade.
+    platform::delete_file(run::k_packing_file);
+    return true;
+}
+
+// Where names cannot be traded the older package steps aside first, so that
+// it is kept when the new name does not reach the disk.
+void replace_aside(const std::string& name, const std::string& kept) {
+    if (!platform::rename_file(name, kept)) {
+        run::report_failure(name, platform::last_error());
+        packing_failed();
+    }
+    if (!platform::rename_file(run::k_packing_file, name)) {
+        const int error = platform::last_error();
+        if (!platform::rename_file(kept, name)) {
+            run::end_run(
+                run::Status::packing_failed,
+                run::format("%s: %s; the older merged package is %s\n", run::shown(name).c_str(),
+                            platform::error_text(error).c_str(), run::shown(kept).c_str()));
+        }
+        run::report_failure(name, error);
+        packing_failed();
+    }
+    if (platform::sync_directory(".") != 0) throw older_kept(name, kept, platform::last_error());
+    if (platform::delete_file(kept) != 0) {
+        run::report_failure(kept, platform::last_error());
+    }
+}
+
+// The new package takes the name outright: nothing of that name to keep, or
+// no free name to keep it under. A package it replaced is gone, and its mail
+// is only in the new one, which then stays.
+void replace_outright(const std::string& name, bool replaces_older) {
+    if (!platform::rename_file(run::k_packing_file, name)) {
         run::report_failure(name, platform::last_error());
         packing_failed();
     }
     if (platform::sync_directory(".") != 0) {
         run::report_failure(".", platform::last_error());
-        // The new package goes back to the packer's name, to be deleted; an
-        // older one has its own name again.
-        if (traded ? platform::exchange_files(run::k_packing_file, name)
-                   : !older && platform::rename_file(name, run::k_packing_file)) {
-            packing_failed();
-        }
+        // The new package goes back to the packer's name, to be deleted.
+        if (!replaces_older && platform::rename_file(name, run::k_packing_file)) packing_failed();
         run::end_run(run::Status::packing_failed);
     }
-    // The older merged package, under the packer's name since the trade.
-    if (traded) platform::delete_file(run::k_packing_file);
+}
+
+void make_durable_and_replace(const std::string& name, const std::string& packet_id) {
+    make_durable(name);
+    if (platform::entry_kind(name) != platform::EntryKind::regular) {
+        return replace_outright(name, false);
+    }
+    if (replace_by_exchange(name, packet_id)) return;
+    const std::optional<std::string> kept = free_keeping_name(packet_id);
+    if (kept) return replace_aside(name, *kept);
+    replace_outright(name, true);
 }
 
 }  // namespace
@@ -206,7 +299,7 @@ void pack_merged_packet(const run::Options& options, const run::PackagesSeen& se
         packing_failed();
     }
     pack_and_test(kind, input);
-    make_durable_and_replace(name);
+    make_durable_and_replace(name, options.packet_id);
 }
 
 }  // namespace packages

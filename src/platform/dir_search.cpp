@@ -9,26 +9,23 @@
 
 namespace platform {
 
-std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates) {
-    std::vector<SearchCandidate> unique;
-    for (SearchCandidate& candidate : candidates) {
-        const bool seen = std::any_of(unique.begin(), unique.end(), [&](const SearchCandidate& c) {
-            return c.file.device == candidate.file.device && c.file.inode == candidate.file.inode;
+std::vector<FoundFile> search_order(std::vector<FoundFile> candidates) {
+    std::vector<FoundFile> unique;
+    for (FoundFile& candidate : candidates) {
+        const bool seen = std::any_of(unique.begin(), unique.end(), [&](const FoundFile& f) {
+            return f.device == candidate.device && f.inode == candidate.inode;
         });
         if (!seen) unique.push_back(std::move(candidate));
     }
-    std::stable_sort(unique.begin(), unique.end(),
-                     [](const SearchCandidate& a, const SearchCandidate& b) {
-                         return std::tie(a.seconds, a.nanoseconds, a.file.name) <
-                                std::tie(b.seconds, b.nanoseconds, b.file.name);
-                     });
-    std::vector<FoundFile> files;
-    for (SearchCandidate& c : unique) files.push_back(std::move(c.file));
-    return files;
+    std::stable_sort(unique.begin(), unique.end(), [](const FoundFile& a, const FoundFile& b) {
+        return std::tie(a.modified_seconds, a.modified_nanoseconds, a.name) <
+               std::tie(b.modified_seconds, b.modified_nanoseconds, b.name);
+    });
+    return unique;
 }
 
 DirSearch search_files(const std::vector<std::string>& specs) {
-    std::vector<SearchCandidate> candidates;
+    std::vector<FoundFile> candidates;
     DirSearch search;
     for (const std::string& spec : specs) {
         const std::size_t slash = spec.rfind('/');
@@ -50,9 +47,8 @@ DirSearch search_files(const std::vector<std::string>& specs) {
                 return search;
             }
             if (!info || info->kind != EntryKind::regular) continue;
-            candidates.push_back({{entry.name, directory, info->device, info->inode},
-                                  info->modified_seconds,
-                                  info->modified_nanoseconds});
+            candidates.push_back({entry.name, directory, info->device, info->inode, info->size,
+                                  info->modified_seconds, info->modified_nanoseconds});
         }
     }
     search.files = search_order(std::move(candidates));

@@ -10,13 +10,17 @@
 
 namespace platform {
 
-// One file a directory search yielded.
+// One file a directory search yielded, as the search saw it (following links):
+// what it merges, and what /F compares before deleting.
 struct FoundFile {
     std::string name;  // file name as stored in its directory
     std::string
         directory;  // directory part of the file specification that found it ("" or ending in '/')
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    long long modified_seconds = 0;
+    long modified_nanoseconds = 0;
 };
 
 struct DirSearch {
@@ -28,16 +32,9 @@ struct DirSearch {
     std::string error_path;
 };
 
-// A matching file with the time it was last changed, before ordering.
-struct SearchCandidate {
-    FoundFile file;
-    long long seconds = 0;
-    long nanoseconds = 0;
-};
-
 // The order of a search: oldest modification time first, ties by name; a file
 // reached twice (same device and inode) is listed once, where it came first.
-std::vector<FoundFile> search_order(std::vector<SearchCandidate> candidates);
+std::vector<FoundFile> search_order(std::vector<FoundFile> candidates);
 
 // Searches several file specifications (directory part literal, name and
 // extension matched with DOS wildcard rules, ignoring case) for regular files

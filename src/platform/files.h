@@ -21,7 +21,8 @@ enum class OpenMode {
 enum class SeekOrigin { start, current, end };
 
 // A handle of a regular file, or -1 on failure (also when the path names
-// anything else). With `follow_links` false a symbolic link is refused.
+// anything else; a FIFO is refused without waiting for its other end). With
+// `follow_links` false a symbolic link is refused.
 int open_file(const std::string& path, OpenMode mode, bool follow_links);
 // Byte counts; -1 on failure. Reads and writes retry until done, end of file or error.
 long long read_file(int handle, void* buffer, std::size_t count);
@@ -34,6 +35,10 @@ int close_file(int handle);
 int sync_file(int handle);
 // Flushes a directory's entries (a rename in it) to the disk; 0, or -1.
 int sync_directory(const std::string& path);
+// Sets the permission bits of an open file; 0, or -1 on failure.
+int set_permissions(int handle, unsigned permissions);
+// The process's file mode creation mask, left as it is.
+unsigned creation_mask();
 
 // The system's number of the last failure of an operation above, and its text.
 int last_error();
@@ -44,7 +49,8 @@ std::string error_text(int error);
 long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset);
 long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset);
 
-void make_dir(const std::string& path);
+// 0, or -1 on failure (also when something of that name exists).
+int make_dir(const std::string& path);
 void remove_dir(const std::string& path);
 // 0, or -1 on failure. Removes a symbolic link itself, never its target.
 int delete_file(const std::string& path);
@@ -91,8 +97,10 @@ struct FileInfo {
     EntryKind kind = EntryKind::other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t size = 0;
     long long modified_seconds = 0;
     long modified_nanoseconds = 0;
+    unsigned permissions = 0;  // the mode's permission bits (0777)
 };
 std::optional<FileInfo> file_info(const std::string& path);
 // The same of an open file.
@@ -100,6 +108,8 @@ std::optional<FileInfo> open_file_info(int handle);
 
 // Absolute form of a relative path, against the current directory.
 std::string absolute_path(const std::string& path);
+// The current directory's absolute path, or "." when it cannot be had.
+std::string current_directory();
 // Whether two paths name the same file (device and inode, following links);
 // nothing when either cannot be examined.
 std::optional<bool> same_file(const std::string& a, const std::string& b);
@@ -109,8 +119,13 @@ std::uint64_t file_size(const std::string& path);
 std::uint64_t disk_free_bytes();
 
 // An exclusive lock on a directory itself (no lock file is made or left),
-// held until the process ends; taken without waiting.
-enum class DirectoryLock { taken, busy, unsupported };
-DirectoryLock lock_directory(const std::string& path);
+// held until the process ends; taken without waiting. `no_locks`: the file
+// system keeps none; `failed`: any other error, with its number.
+enum class DirectoryLock { taken, busy, no_locks, failed };
+struct LockOutcome {
+    DirectoryLock lock = DirectoryLock::failed;
+    int error = 0;
+};
+LockOutcome lock_directory(const std::string& path);
 
 }  // namespace platform

@@ -26,9 +26,13 @@ EntryKind kind_of(mode_t mode) {
 }
 
 FileInfo info_of(const struct stat& info) {
-    return {kind_of(info.st_mode), static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino), static_cast<long long>(info.st_mtim.tv_sec),
-            info.st_mtim.tv_nsec};
+    return FileInfo{kind_of(info.st_mode),
+                    static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<std::uint64_t>(info.st_size),
+                    static_cast<long long>(info.st_mtim.tv_sec),
+                    info.st_mtim.tv_nsec,
+                    static_cast<unsigned>(info.st_mode & 0777)};
 }
 
 // Moves `count` bytes with `step(done)`, one read or write that gives the
@@ -60,7 +64,8 @@ std::optional<off_t> file_offset(std::uint64_t offset, std::size_t done) {
 }  // namespace
 
 int open_file(const std::string& path, OpenMode mode, bool follow_links) {
-    int flags = O_CLOEXEC;
+    // A FIFO would block the open until a writer or reader came.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::read_only:
             flags |= O_RDONLY;
@@ -83,7 +88,9 @@ int open_file(const std::string& path, OpenMode mode, bool follow_links) {
     if (handle < 0) return -1;
     struct stat info {};
     if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int saved = errno;
         close(handle);
+        errno = saved;
         return -1;
     }
     return handle;
@@ -128,6 +135,17 @@ int sync_directory(const std::string& path) {
     return synced == 0 ? 0 : -1;
 }
 
+int set_permissions(int handle, unsigned permissions) {
+    return fchmod(handle, static_cast<mode_t>(permissions & 0777u)) == 0 ? 0 : -1;
+}
+
+unsigned creation_mask() {
+    // umask() only sets: the mask is read by setting it and putting it back at once.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<unsigned>(mask);
+}
+
 int last_error() { return errno; }
 
 std::string error_text(int error) { return std::strerror(error); }
@@ -148,7 +166,7 @@ long long write_file_at(int handle, const void* buffer, std::size_t count, std::
     });
 }
 
-void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
+int make_dir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
 void remove_dir(const std::string& path) { rmdir(path.c_str()); }
 int delete_file(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : -1; }
 
@@ -246,14 +264,19 @@ std::optional<FileInfo> open_file_info(int handle) {
     return info_of(info);
 }
 
-std::string absolute_path(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
+std::string current_directory() {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return path;
+        if (errno != ERANGE) return ".";
         buffer.resize(buffer.size() * 2);
     }
-    std::string cwd = buffer.data();
+    return buffer.data();
+}
+
+std::string absolute_path(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string cwd = current_directory();
+    if (cwd == ".") return path;
     if (cwd.back() != '/') cwd += '/';
     return cwd + path;
 }
@@ -277,14 +300,16 @@ std::uint64_t disk_free_bytes() {
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
-DirectoryLock lock_directory(const std::string& path) {
+LockOutcome lock_directory(const std::string& path) {
     // Deliberately never closed: the lock lasts as long as the process.
     const int handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return DirectoryLock::unsupported;
-    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return DirectoryLock::taken;
-    const bool busy = errno == EWOULDBLOCK;
+    if (handle < 0) return {DirectoryLock::failed, errno};
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return {DirectoryLock::taken, 0};
+    const int error = errno;
     close(handle);
-    return busy ? DirectoryLock::busy : DirectoryLock::unsupported;
+    if (error == EWOULDBLOCK) return {DirectoryLock::busy, error};
+    if (error == ENOLCK || error == EOPNOTSUPP) return {DirectoryLock::no_locks, error};
+    return {DirectoryLock::failed, error};
 }
 
 }  // namespace platform

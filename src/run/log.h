@@ -11,8 +11,12 @@ namespace run {
 
 constexpr const char* k_log_file = "MGX.LOG";
 
-// Appends a text to the log; failures are silent.
+// Appends a text to MGX.LOG of the current directory, opened at the first
+// message and written only when it is a regular file (standard error says
+// once when it is not); other failures are silent.
 void log_only(std::string_view text);
+// Closes the log, so that the next message opens it afresh.
+void close_log();
 // Appends a text to the log and shows it on the console.
 void log_and_print(std::string_view text);
 

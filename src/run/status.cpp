@@ -61,8 +61,7 @@ bool end_is_logged(Status status) { return status != Status::busy; }
 void end_run(Status status, std::string detail) { throw RunEnd{status, std::move(detail), 0}; }
 
 void fail_on(const std::string& path, int error, Status status) {
-    end_run(status,
-            format("%s: %s\n", shown(path).c_str(), platform::error_text(error).c_str()));
+    end_run(status, format("%s: %s\n", shown(path).c_str(), platform::error_text(error).c_str()));
 }
 
 }  // namespace run

@@ -34,6 +34,9 @@ struct RunEnd {
     std::string detail;
     // The termination signal that ended an interrupted run.
     int signal = 0;
+    // Whether the packer's output file holds the older merged package, which
+    // the exit routine must then not delete.
+    bool packing_file_kept = false;
 };
 
 // The exit status the process ends with.

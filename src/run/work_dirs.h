@@ -7,18 +7,20 @@
 
 namespace run {
 
-// Creates both work directories; one that exists already is taken as found.
+// Creates both work directories, taking a real directory of that name (a
+// killed run's) as found; one that cannot be made or is no real directory
+// ends the run with 241 ("<name>: <reason>" or "<name>: exists and is not a
+// directory"), one that cannot be examined with 242.
 void create_work_dirs();
-// Ends with 241 when a work-directory name is not a real directory (it must
-// never be unpacked into or deleted through), then empties both, since the
-// leftovers of a killed run would be appended to the new packet.
+// Empties both, since the leftovers of a killed run would be appended to the
+// new packet.
 void take_work_dirs();
 // Deletes the regular files and symbolic links directly inside a work
-// directory; nothing when the name is not a real directory. A file that
-// cannot be deleted ends the run with 243, naming it.
+// directory, which must be a real directory that can be examined (else 241 or
+// 242, as above); a file that cannot be deleted ends the run with 243.
 void clear_dir(const std::string& directory);
 // The exit routine, run once the run's end is written: empties and removes the
-// work directories and deletes the packer's output file.
-void exit_cleanup();
+// work directories and deletes the packer's output file unless it is kept.
+void exit_cleanup(bool packing_file_kept);
 
 }  // namespace run

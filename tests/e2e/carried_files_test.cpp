@@ -71,6 +71,34 @@ TEST(CarriedFiles, ReachTheMergedPackageTheNewestCopyWinning) {
     }
 }
 
+// Within one package as between packages, the later of two names that differ
+// only in letter case wins: names are carried in byte order.
+TEST(CarriedFiles, OfTwoNamesThatDifferOnlyInCaseTheLaterInByteOrderWins) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
+    testsupport::MgxTestDir dir;
+    testsupport::Packet first = small_packet("MYBBS", 1);
+    first.extra_files = {{"news.txt", to_bytes("news, lower case")},
+                         {"NEWS.TXT", to_bytes("news, capitals")},
+                         {"Blt1.Txt", to_bytes("bulletin, first package")}};
+    testsupport::Packet second = small_packet("MYBBS", 2);
+    second.extra_files = {{"BLT1.TXT", to_bytes("bulletin, second package")}};
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU1", testsupport::build_packet(first));
+    set_age(dir.work() / "MYBBS.SU1", 0);
+    dir.put_package(ArchiveKind::zip, "MYBBS.SU2", testsupport::build_packet(second));
+    set_age(dir.work() / "MYBBS.SU2", 10);
+    const RunResult run = dir.run_mgx({"MYBBS.*"});
+    ASSERT_EQ(run.exit_status, 0) << run.log_text();
+    EXPECT_TRUE(contains(run.log_text(),
+                         "Blt1.Txt is Carried\nNEWS.TXT is Carried\n"
+                         "news.txt is Carried, replaces an earlier copy\n"))
+        << run.log_text();
+    EXPECT_TRUE(contains(run.log_text(), "BLT1.TXT is Carried, replaces an earlier copy\n"));
+    const FileSet merged = e2e::read_merged_package(dir, ArchiveKind::zip);
+    EXPECT_EQ(merged.count("NEWS.TXT") + merged.count("Blt1.Txt"), 0u);
+    EXPECT_EQ(merged.at("news.txt"), to_bytes("news, lower case"));
+    EXPECT_EQ(merged.at("BLT1.TXT"), to_bytes("bulletin, second package"));
+}
+
 TEST(CarriedFiles, SingleAreaModeCarriesNothing) {
     MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip);
     testsupport::MgxTestDir dir;

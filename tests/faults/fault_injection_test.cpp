@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_runs.h"
 #include "support/archive_tools.h"
 #include "support/hand_archives.h"
 #include "support/mgx_runner.h"
@@ -56,6 +57,8 @@ struct Input {
 };
 
 constexpr const char* k_merged = "MYBBS.000";
+// Where the older merged package is kept when the change of names fails twice.
+constexpr const char* k_kept = "MYBBS.OLD";
 constexpr unsigned k_older = 1u;  // bit of the older merged package among the inputs
 constexpr unsigned k_all = 0xFu;
 
@@ -85,6 +88,8 @@ testsupport::Area area(const std::string& number, const std::string& tag,
 
 // Areas shared and not, a message that arrives twice (for /D), dates out of
 // order (for /S), a bulletin of which the newer copy wins and NewFiles.BW (/N).
+// The first package has no reader status file, so that one left over from
+// the older merged package would show.
 std::vector<Input> make_inputs() {
     MgxTestDir dir;
     testsupport::Packet older;
@@ -94,7 +99,11 @@ std::vector<Input> make_inputs() {
         area("2", "FIDO",
              {message("All", "Nodes", "03 Jan 97  09:00:00", "The nodelist is out.\n"),
               message("All", "Echoes", "01 Jan 97  08:00:00", "New echoes today.\n")})};
+    for (testsupport::Area& a : older.areas) {
+        for (testsupport::Message& m : a.messages) m.xti_flags = 0x01;
+    }
     testsupport::Packet first;
+    first.with_xti = false;
     first.areas = {
         area("1", "GENERAL",
              {message("All", "Lunch", "07 Jan 97  12:00:00", "Who comes to lunch?\n")}),
@@ -215,81 +224,11 @@ const FileSet& reference(unsigned mask) {
 
 // ---- Runs under the shim
 
-struct Injection {
-    std::string op;  // empty: only count
-    long at = 0;
-    int error = 0;
-    bool short_write = false;
-    int signal = 0;
-    bool trace = false;  // report every call
-};
-
-struct Report {
-    long pid = 0;
-    std::map<std::string, long> counts;
-    std::map<std::string, std::vector<std::string>> calls;  // with `trace`: what each call was on
-    std::vector<std::string> fired;                         // "<op> <k> <what>"
-};
-
-// `work` is taken off the paths the shim names, so that runs in different
-// directories report alike.
-Report read_report(const fs::path& path, const std::string& work) {
-    Report report;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "pid") {
-            words >> report.pid;
-        } else if (kind == "count") {
-            std::string op;
-            long n = 0;
-            words >> op >> n;
-            report.counts[op] = n;
-        } else if (kind == "fired") {
-            report.fired.push_back(line.substr(6));
-        } else if (kind == "call") {
-            std::string op;
-            long k = 0;
-            words >> op >> k;
-            std::string what;
-            std::getline(words, what);
-            if (!what.empty()) what.erase(0, 1);
-            if (what.rfind(work + "/", 0) == 0) what.erase(0, work.size() + 1);
-            if (what == work) what = ".";
-            report.calls[op].push_back(what);
-        }
-    }
-    return report;
-}
+using faults::Injection;
+using faults::Report;
 
 RunResult run_injected(const MgxTestDir& dir, const Injection& injection, Report& report) {
-    const fs::path report_file = dir.root() / "fault-report";
-    RunOptions options = answering_yes();
-    options.env = {{"LD_PRELOAD", MGX_FAULT_SHIM},
-                   {"MGX_FAULT_TARGET", testsupport::mgx_binary()},
-                   {"MGX_FAULT_REPORT", report_file.string()}};
-    if (!injection.op.empty()) {
-        options.env.push_back({"MGX_FAULT_OP", injection.op});
-        options.env.push_back({"MGX_FAULT_AT", std::to_string(injection.at)});
-        options.env.push_back({"MGX_FAULT_ERRNO", std::to_string(injection.error)});
-        if (injection.short_write) options.env.push_back({"MGX_FAULT_MODE", "short"});
-        if (injection.signal != 0) {
-            options.env.push_back({"MGX_FAULT_SIGNAL", std::to_string(injection.signal)});
-        }
-    }
-    if (injection.trace) options.env.push_back({"MGX_FAULT_TRACE", "1"});
-    // The shim comes first in the list of libraries, ahead of the sanitizer
-    // runtime; it finds the runtime's interceptors as the next definitions, so
-    // every call is still checked. Leak checking, which stops the process at
-    // its end, is left to the other end-to-end tests: here it would take most
-    // of the sweep's time.
-    if (MGX_SANITIZED)
-        options.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"});
-    const RunResult run = dir.run_mgx(mgx_args(true), options);
-    report = read_report(report_file, dir.work().string());
-    return run;
+    return faults::run_injected(dir, injection, mgx_args(true), report);
 }
 
 // The calls a clean run makes, per operation, and what each one is on.
@@ -361,10 +300,53 @@ std::string difference(const FileSet& got, const FileSet& expected) {
     return text;
 }
 
+bool is_input(const std::string& name) {
+    return std::any_of(inputs().begin(), inputs().end(),
+                       [&](const Input& in) { return in.name == name; });
+}
+
+// A run whose change of names could neither reach the disk nor be undone
+// keeps the older merged package under a name of its own and says so: then
+// every package stays, and the new merged package is that of all of them.
+std::vector<std::string> kept_older_problems(const MgxTestDir& dir, const RunResult& run) {
+    std::vector<std::string> problems;
+    if (run.term_signal != 0 || run.exit_status != 246) {
+        problems.push_back("kept " + std::string(k_kept) + " yet ended " +
+                           std::to_string(run.exit_status));
+    }
+    if (!holds_text(run.log, std::string(k_merged) +
+                                 " is the new merged package; the older one is " + k_kept + ": ")) {
+        problems.push_back("kept " + std::string(k_kept) + " without saying so");
+    }
+    if (testsupport::read_file(dir.work() / k_kept) != inputs()[0].bytes) {
+        problems.push_back(std::string(k_kept) + " is not the older merged package");
+    }
+    for (std::size_t i = 1; i < inputs().size(); ++i) {
+        const fs::path path = dir.work() / inputs()[i].name;
+        if (!fs::exists(path) || testsupport::read_file(path) != inputs()[i].bytes) {
+            problems.push_back("changed " + inputs()[i].name);
+        }
+    }
+    for (const std::string& entry : run.files) {
+        if (!is_input(entry) && entry != "MGX.LOG" && entry != k_kept) {
+            problems.push_back("left " + entry + " behind");
+        }
+    }
+    const std::optional<FileSet> merged =
+        members(testsupport::read_file(dir.work() / k_merged), dir.root() / "judged");
+    if (merged != reference(k_all)) {
+        problems.push_back(std::string(k_merged) + " is not the merge of every package");
+    }
+    return problems;
+}
+
 // Every problem with what `run` left in `dir`, in words; none when it lost nothing.
 std::vector<std::string> problems_of(const MgxTestDir& dir, const RunResult& run, Ending ending,
                                      int signal = 0) {
     std::vector<std::string> problems;
+    if (fs::exists(dir.work() / k_kept)) {
+        problems = kept_older_problems(dir, run);
+    }
     if (run.timed_out) problems.push_back("timed out");
     for (const char* crash : {"Sanitizer", "runtime error:", "terminate called"}) {
         if (holds_text(run.errors, crash) || holds_text(run.output, crash)) {
@@ -388,11 +370,12 @@ std::vector<std::string> problems_of(const MgxTestDir& dir, const RunResult& run
         problems.push_back("ended " + std::to_string(status) + " instead of dying of the signal");
     }
 
+    if (fs::exists(dir.work() / k_kept)) return problems;
     if (ending != Ending::kill) {
         for (const std::string& entry : run.files) {
-            const bool input = std::any_of(inputs().begin(), inputs().end(),
-                                           [&](const Input& in) { return in.name == entry; });
-            if (!input && entry != "MGX.LOG") problems.push_back("left " + entry + " behind");
+            if (!is_input(entry) && entry != "MGX.LOG") {
+                problems.push_back("left " + entry + " behind");
+            }
         }
     }
 
@@ -453,22 +436,40 @@ std::string fired_text(const Report& report) {
 
 // ---- The sweep over every call of each operation
 
+bool is_work_dir(const std::string& what) { return what == "$$_S_$$.TMP" || what == "$$_D_$$.TMP"; }
+
 struct OperationCase {
     const char* label;
     const char* op;
     int error;
     bool short_write;
     int shards = 1;  // CTest tests that share its calls, each taking every shards-th one
+    bool (*only_on)(const std::string& what) = nullptr;  // the calls on some paths only
 };
 
 const OperationCase k_operations[] = {
-    {"open", "open", EACCES, false},       {"read", "read", EIO, false},
-    {"write", "write", ENOSPC, false},     {"short_write", "write", ENOSPC, true},
-    {"close", "close", EIO, false},        {"fsync", "fsync", EIO, false},
-    {"rename", "rename", EIO, false},      {"unlink", "unlink", EACCES, false},
-    {"spawn", "spawn", EAGAIN, false},     {"seek", "seek", EINVAL, false},
-    {"opendir", "opendir", EMFILE, false}, {"readdir", "readdir", EIO, false, 2},
-    {"stat", "stat", EIO, false, 3},       {"link", "link", EXDEV, false},
+    {"open", "open", EACCES, false},
+    {"read", "read", EIO, false},
+    {"write", "write", ENOSPC, false},
+    {"short_write", "write", ENOSPC, true},
+    {"close", "close", EIO, false},
+    {"fsync", "fsync", EIO, false},
+    {"rename", "rename", EIO, false},
+    {"unlink", "unlink", EACCES, false},
+    {"spawn", "spawn", EAGAIN, false},
+    {"seek", "seek", EINVAL, false},
+    {"opendir", "opendir", EMFILE, false},
+    {"readdir", "readdir", EIO, false, 2},
+    {"stat", "stat", EIO, false, 3},
+    // Each lstat of a work directory, also where it is gone.
+    {"work_dir_stat", "stat", EIO, false, 1, is_work_dir},
+    {"work_dir_stat_gone", "stat", ENOENT, false, 1, is_work_dir},
+    // A file system without locks, and any other failure of the lock.
+    {"flock_no_locks", "flock", ENOLCK, false},
+    {"flock_unsupported", "flock", EOPNOTSUPP, false},
+    {"flock", "flock", EIO, false},
+    // A link refused: the package is copied instead.
+    {"link", "link", EXDEV, false},
 };
 
 struct SweepCase {
@@ -504,11 +505,12 @@ struct Chosen {
     long log_calls = 0;       // calls on the log, of which every k_log_stride-th is chosen
 };
 
-Chosen calls_to_fail(const std::string& op) {
+Chosen calls_to_fail(const OperationCase& c) {
     Chosen chosen;
-    const auto traced = clean_run().calls.find(op);
+    const auto traced = clean_run().calls.find(c.op);
     if (traced == clean_run().calls.end()) return chosen;
     for (std::size_t i = 0; i < traced->second.size(); ++i) {
+        if (c.only_on != nullptr && !c.only_on(traced->second[i])) continue;
         const bool log = is_log(traced->second[i]);
         if (!log || chosen.log_calls % k_log_stride == 0)
             chosen.calls.push_back(static_cast<long>(i) + 1);
@@ -524,7 +526,8 @@ TEST_P(EveryCall, FailingLosesNoMail) {
     const OperationCase& c = GetParam().operation;
     const long calls = clean_counts().count(c.op) != 0 ? clean_counts().at(c.op) : 0;
     ASSERT_GT(calls, 0) << "a clean run makes no " << c.op << " call";
-    const Chosen chosen = calls_to_fail(c.op);
+    const Chosen chosen = calls_to_fail(c);
+    ASSERT_FALSE(chosen.calls.empty()) << "a clean run makes no " << c.label << " call";
     ASSERT_EQ(clean_run().calls.at(c.op).size(), static_cast<std::size_t>(calls));
     long tried = 0;
     long violations = 0;
@@ -558,6 +561,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, ::testing::ValuesIn(sweep_cases()),
                          [](const ::testing::TestParamInfo<SweepCase>& param) {
                              return label_of(param.param);
                          });
+
+// ---- Two faults in one run around the change of names
+
+// The renames of the change of names (the exchange, its trade back, and
+// where names cannot be traded the older package stepping aside, the new one
+// taking the name and the older one stepping back) and the fsyncs, failed two
+// at a time: an exchange refused and then the directory's fsync failing, the
+// fsync failing and then the trade back, and every other pair.
+TEST(TwoFaults, AroundTheChangeOfNamesLoseNoMail) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha);
+    std::vector<faults::Fault> calls;
+    for (long k = 1; k <= clean_counts().at("rename") + 3; ++k) {
+        calls.push_back({"rename", k, EINVAL});
+    }
+    for (long k = 1; k <= clean_counts().at("fsync"); ++k) calls.push_back({"fsync", k, EIO});
+    long tried = 0;
+    long kept = 0;
+    long violations = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        for (std::size_t j = i + 1; j < calls.size(); ++j) {
+            ++tried;
+            MgxTestDir dir;
+            place(dir, k_all);
+            Injection injection{calls[i].op, calls[i].at, calls[i].error};
+            injection.second = calls[j];
+            Report report;
+            const RunResult run = run_injected(dir, injection, report);
+            if (fs::exists(dir.work() / k_kept)) ++kept;
+            const std::vector<std::string> problems = problems_of(dir, run, Ending::exit);
+            if (problems.empty()) continue;
+            ++violations;
+            ADD_FAILURE() << calls[i].op << " #" << calls[i].at << " and " << calls[j].op << " #"
+                          << calls[j].at << " (fired: " << joined(report.fired) << "), status "
+                          << run.exit_status << ": " << joined(problems) << "\n"
+                          << tail_of(run.log, 12) << run.errors_text();
+        }
+    }
+    std::cout << "[ faults   ] two faults around the change of names: " << tried << " pairs, "
+              << kept << " kept the older merged package as " << k_kept << ", " << violations
+              << " violation(s)\n";
+    EXPECT_GT(kept, 0) << "no pair reached the keeping of the older merged package";
+    RecordProperty("tried", static_cast<int>(tried));
+    RecordProperty("violations", static_cast<int>(violations));
+}
 
 // The sweep relies on a run making the same calls each time.
 TEST(CleanRun, MakesTheSameCallsEachTimeAndLosesNothing) {

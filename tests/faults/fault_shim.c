@@ -16,6 +16,9 @@
  *                     call of all operations together); none: only count
  *   MGX_FAULT_AT      k, from 1
  *   MGX_FAULT_ERRNO   the error the call fails with
+ *   MGX_FAULT_OP2, MGX_FAULT_AT2, MGX_FAULT_ERRNO2
+ *                     a second call to fail in the same run (not "any"), for
+ *                     a fault met while handling the first
  *   MGX_FAULT_MODE    "fail" (default), or "short" for write: the call stores
  *                     half of its bytes and every later write to a file fails
  *                     with MGX_FAULT_ERRNO, as on a disk that has become full
@@ -24,11 +27,12 @@
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
  * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
- * lstat, fstat) and link (link, linkat). Those on a descriptor count only on regular files: a
- * pipe's traffic depends on timing, and the console is not a file mgx keeps. A failing close or
- * fsync of a file loses what was written, as the kernel may: close undoes the writes made through
- * the descriptor, fsync empties the file, so that a program that ignores the result is caught by
- * what it then uses. */
+ * lstat, fstat), flock and link (link, linkat). Those on a descriptor count
+ * only on regular files (flock on any): a pipe's traffic depends on timing,
+ * and the console is not a file mgx keeps. A failing close or fsync of a file loses what was written,
+ * as the kernel may: close undoes the writes made through the descriptor,
+ * fsync empties the file, so that a program that ignores the result is caught
+ * by what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -57,6 +61,7 @@ enum op {
     OP_OPENDIR,
     OP_READDIR,
     OP_STAT,
+    OP_FLOCK,
     OP_LINK,
     OP_COUNT,
     OP_ANY = OP_COUNT,
@@ -65,7 +70,7 @@ enum op {
 
 static const char* const op_names[OP_COUNT] = {"open",    "read",   "write", "close", "fsync",
                                                "rename",  "unlink", "spawn", "seek",  "opendir",
-                                               "readdir", "stat",   "link"};
+                                               "readdir", "stat",   "flock", "link"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -73,6 +78,11 @@ static enum state g_state = UNSET;
 static enum op g_op = OP_NONE;
 static long g_at = 0;
 static int g_errno = EIO;
+static int g_errno1 = EIO;
+/* The second fault; g_errno becomes its error when it fires. */
+static enum op g_op2 = OP_NONE;
+static long g_at2 = 0;
+static int g_errno2 = EIO;
 static int g_short = 0;
 static int g_signal = 0;
 static int g_trace = 0;
@@ -110,6 +120,7 @@ static struct dirent* (*real_readdir)(DIR*);
 static int (*real_stat)(const char*, struct stat*);
 static int (*real_lstat)(const char*, struct stat*);
 static int (*real_fstat)(int, struct stat*);
+static int (*real_flock)(int, int);
 static int (*real_link)(const char*, const char*);
 static int (*real_linkat)(int, const char*, int, const char*, int);
 
@@ -137,6 +148,7 @@ static void find_definitions(void) {
     next_definition(&real_stat, "stat");
     next_definition(&real_lstat, "lstat");
     next_definition(&real_fstat, "fstat");
+    next_definition(&real_flock, "flock");
     next_definition(&real_link, "link");
     next_definition(&real_linkat, "linkat");
 }
@@ -193,6 +205,11 @@ static void set_up(void) {
     g_op = op_named(getenv("MGX_FAULT_OP"));
     g_at = number_from(getenv("MGX_FAULT_AT"), 0);
     g_errno = (int)number_from(getenv("MGX_FAULT_ERRNO"), EIO);
+    g_errno1 = g_errno;
+    g_op2 = op_named(getenv("MGX_FAULT_OP2"));
+    if (g_op2 == OP_ANY) g_op2 = OP_NONE;
+    g_at2 = number_from(getenv("MGX_FAULT_AT2"), 0);
+    g_errno2 = (int)number_from(getenv("MGX_FAULT_ERRNO2"), EIO);
     g_signal = (int)number_from(getenv("MGX_FAULT_SIGNAL"), 0);
     g_trace = getenv("MGX_FAULT_TRACE") != NULL;
     const char* mode = getenv("MGX_FAULT_MODE");
@@ -242,10 +259,12 @@ static enum verdict count_call(enum op op, const char* what, int signal_after, i
         report(line);
     }
     const int chosen = (g_op == op && k == g_at) || (g_op == OP_ANY && any == g_at);
-    if (!chosen) return PASS;
+    const int second = g_op2 == op && k == g_at2;
+    if (!chosen && !second) return PASS;
+    g_errno = chosen ? g_errno1 : g_errno2;
     snprintf(line, sizeof line, "fired %s %ld %s\n", op_names[op], k, what);
     report(line);
-    if (g_signal == 0) return FAIL;
+    if (g_signal == 0 || !chosen) return FAIL;
     if (signal_after) {
         *send_signal = g_signal;
     } else {
@@ -331,18 +350,20 @@ int openat64(int directory, const char* path, int flags, ...) {
     return open_at(directory, path, flags, mode);
 }
 
+/* Counts a call of `op` on a descriptor; whether it is to fail, with errno set. */
+static int fails_on_handle(enum op op, int handle) {
+    char what[4096];
+    describe_handle(handle, what, sizeof what);
+    int unused = 0;
+    if (count_call(op, what, 0, &unused) == PASS) return 0;
+    errno = g_errno;
+    return 1;
+}
+
 /* ---- read, write, seek ---- */
 
 ssize_t read(int handle, void* buffer, size_t count) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_READ, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_READ, handle)) return -1;
     return real_read(handle, buffer, count);
 }
 
@@ -370,15 +391,7 @@ ssize_t write(int handle, const void* buffer, size_t count) {
 }
 
 static off_t seek(int handle, off_t offset, int whence) {
-    if (active() && is_regular(handle)) {
-        char what[4096];
-        describe_handle(handle, what, sizeof what);
-        int unused = 0;
-        if (count_call(OP_SEEK, what, 0, &unused) == FAIL) {
-            errno = g_errno;
-            return -1;
-        }
-    }
+    if (active() && is_regular(handle) && fails_on_handle(OP_SEEK, handle)) return -1;
     return real_lseek(handle, offset, whence);
 }
 
@@ -550,6 +563,13 @@ int fstat(int handle, struct stat* info) {
         if (stat_fails(what)) return -1;
     }
     return real_fstat(handle, info);
+}
+
+/* ---- flock ---- */
+
+int flock(int handle, int operation) {
+    if (active() && fails_on_handle(OP_FLOCK, handle)) return -1;
+    return real_flock(handle, operation);
 }
 
 /* ---- link ---- */

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "run/work_dirs.h"
+#include "support/run_end.h"
 #include "support/test_dir.h"
 
 namespace {
@@ -27,14 +29,28 @@ TEST_F(ClearDir, DeletesFilesAndLinksButNeverWhatTheyPointAt) {
     EXPECT_TRUE(fs::exists("outside/keep"));
 }
 
-TEST_F(ClearDir, DoesNothingThroughALinkOrAFile) {
+// What is not a real directory is never emptied: the run ends, naming it.
+TEST_F(ClearDir, EndsTheRunAtALinkAFileOrNothing) {
     fs::create_directory("outside");
     dir_.write("outside/keep", "mail");
     fs::create_symlink("outside", "work");
-    run::clear_dir("work");
-    EXPECT_TRUE(fs::exists("outside/keep"));
     dir_.write("plain", "x");
-    run::clear_dir("plain");
+    struct Case {
+        const char* name;
+        int status;
+        const char* detail;
+    };
+    const Case cases[] = {{"work", 241, "work: exists and is not a directory\n"},
+                          {"plain", 241, "plain: exists and is not a directory\n"},
+                          {"absent", 242, "absent: No such file or directory\n"}};
+    for (const Case& c : cases) {
+        const std::optional<run::RunEnd> end =
+            testsupport::run_end_of([&] { run::clear_dir(c.name); });
+        ASSERT_TRUE(end.has_value()) << c.name;
+        EXPECT_EQ(run::status_code(*end), c.status) << c.name;
+        EXPECT_EQ(end->detail, c.detail);
+    }
+    EXPECT_TRUE(fs::exists("outside/keep"));
     EXPECT_TRUE(fs::exists("plain"));
 }
 

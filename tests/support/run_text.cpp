@@ -119,4 +119,15 @@ void expect_golden(const std::string& text, const std::string& name) {
     ADD_FAILURE() << "differs from tests/golden/" << name << " in its last line end";
 }
 
+std::string without_question(const std::string& errors) {
+    std::string text = errors;
+    for (std::size_t start; (start = text.find("You use /F! ")) != std::string::npos;) {
+        const std::size_t asked = text.find("( Y/N )", start);
+        const std::size_t end =
+            asked == std::string::npos ? std::string::npos : text.find('\n', asked);
+        text.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
+    return text;
+}
+
 }  // namespace testsupport

@@ -46,6 +46,10 @@ inline bool holds(const std::vector<std::string>& files, const std::string& name
 // The text between the first `from` and the next `to` after it, or "<missing>".
 std::string between(const std::string& text, const std::string& from, const std::string& to);
 
+// Standard error without the /F question and the echo of its answer, which
+// go there when standard input is no terminal.
+std::string without_question(const std::string& errors);
+
 // The lines of a text that hold `part`, in order.
 std::vector<std::string> lines_with(const std::string& text, const std::string& part);
 

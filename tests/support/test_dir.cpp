@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "run/console.h"
+#include "run/log.h"
 
 namespace testsupport {
 
@@ -24,11 +25,13 @@ TestDir::TestDir(Enter enter) {
         std::filesystem::current_path(root_);
         run::show_progress_lines(true);
         run::forget_progress_line();
+        run::close_log();
     }
 }
 
 TestDir::~TestDir() {
     if (!previous_.empty()) {
+        run::close_log();
         std::error_code error;
         std::filesystem::current_path(previous_, error);
     }

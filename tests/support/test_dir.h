@@ -21,7 +21,8 @@ class TestDir {
     enum class Enter { no, yes };
 
     // <TMPDIR or /tmp>/mgx-test-XXXXXX. With Enter::yes the current directory
-    // moves there and the console forgets what an earlier test showed.
+    // moves there, the console forgets what an earlier test showed and the
+    // log is opened afresh there.
     explicit TestDir(Enter enter = Enter::no);
     // Restores the current directory and removes the tree, also below
     // directories a test made unreadable; MGX_KEEP_TEST_DIRS keeps it.
