@@ -77,7 +77,7 @@ std::vector<FileSet> two_packages() {
     two.alias = "Johnny";
     two.areas = {
         {.number = "9",
-         .echotag = "NINE2",
+         .echotag = "NINE",
          .messages = {message_to("johnny", "Nine from two\n", 0x04, 0x08),
                       message_to("All", "b\n", 0x01), message_to("All", "c\n\n\n", 0x00, 0x08),
                       message_to("John Doe", "d\n", 0x04)}},
@@ -143,7 +143,7 @@ TEST_F(MergeSingleArea, LeadingZeroAreaTextIsAnotherArea) {
     Packet two;
     two.system_name = "Later BBS";
     two.areas = {{.number = "012",
-                  .echotag = "ZERO12",
+                  .echotag = "TWELVE",
                   .messages = {message_to("All", "zero a\n"), message_to("All", "zero b\n"),
                                message_to("All", "c\n")}},
                  {.number = "5", .echotag = "FIVE", .messages = {message_to("All", "five\n")}}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,30 +22,40 @@ testsupport::InfHeaderRecord header_named(const std::string& system) {
     return {.login = "John Smith", .system_name = system};
 }
 
-// A package that holds only its INF, with these areas (number, title).
-testsupport::FileSet inf_only(const std::vector<std::pair<std::string, std::string>>& areas,
-                              const std::string& system) {
+// An area record of an INF: its echo tag is AREA<number> unless one is given.
+struct Listed {
+    std::string number;
+    std::string title;
+    std::optional<std::string> tag{};
+};
+
+// A package that holds only its INF, with these areas.
+testsupport::FileSet inf_only(const std::vector<Listed>& areas, const std::string& system) {
     testsupport::RawPacket package{.inf = testsupport::inf_header(header_named(system))};
-    for (const auto& [number, title] : areas) {
-        const Bytes record = testsupport::area_record(number, title);
+    for (const Listed& area : areas) {
+        const Bytes record = testsupport::inf_area({.number = area.number,
+                                                    .echotag = area.tag.value_or("AREA" + area.number),
+                                                    .title = area.title,
+                                                    .flags = 0x0028});
         package.inf.insert(package.inf.end(), record.begin(), record.end());
     }
     return package.files();
 }
 
-// (key, index, number, title) of every node in list order.
+// (key, index, number, title, echo tag) of every node in list order.
 struct NodeView {
     unsigned key;
     unsigned index;
     std::string number;
     std::string title;
+    std::string tag{};
     bool operator==(const NodeView&) const = default;
 };
-std::vector<NodeView> nodes_of(const merge::MergeState& merging) {
+std::vector<NodeView> nodes_of(const merge::MergeState& merging, bool with_tags = false) {
     std::vector<NodeView> out;
     for (const auto& [key, node] : merging.area_list.nodes) {
         const testsupport::InfAreaRecord area = testsupport::decode_inf_area(node.area);
-        out.push_back({key, node.index, area.number, area.title});
+        out.push_back({key, node.index, area.number, area.title, with_tags ? area.echotag : ""});
     }
     return out;
 }
@@ -84,9 +95,16 @@ TEST_F(AreaListTest, NewerStampWinsTheDescriptionEqualOrOlderKeepsIt) {
 }
 
 TEST_F(AreaListTest, TextsWithOneKeyShareANode) {
-    merge(inf_only({{"7", "a"}, {"A1", "b"}, {"1", "c"}, {"12", "d"}}, "one"), stamp_time(-86400));
+    merge(inf_only({{"7", "a", "SEVEN"}, {"A1", "b", "ZERO"}, {"1", "c", "ONE"}, {"12", "d"}},
+                   "one"),
+          stamp_time(-86400));
     // 07 = 7, B2 = A1 = 0, 65537 = 1 (mod 65536); 12 listed twice changes nothing.
-    merge(inf_only({{"07", "e"}, {"B2", "f"}, {"65537", "g"}, {"12", "h"}, {"12", "i"}}, "two"));
+    merge(inf_only({{"07", "e", "SEVEN"},
+                    {"B2", "f", "ZERO"},
+                    {"65537", "g", "ONE"},
+                    {"12", "h"},
+                    {"12", "i"}},
+                   "two"));
     const std::vector<NodeView> expected = {
         {0, 1, "B2", "f"}, {1, 2, "65537", "g"}, {7, 0, "07", "e"}, {12, 3, "12", "h"}};
     EXPECT_EQ(nodes_of(merging_), expected);
@@ -94,8 +112,8 @@ TEST_F(AreaListTest, TextsWithOneKeyShareANode) {
 }
 
 TEST_F(AreaListTest, TextLookupFollowsANewerDescription) {
-    merge(inf_only({{"7", "old"}}, "one"), stamp_time(-86400));
-    merge(inf_only({{"07", "new"}}, "two"));
+    merge(inf_only({{"7", "old", "SEVEN"}}, "one"), stamp_time(-86400));
+    merge(inf_only({{"07", "new", "SEVEN"}}, "two"));
     const auto& by_text = merging_.area_list.by_text;
     EXPECT_EQ(by_text.count("7"), 0u);
     ASSERT_EQ(by_text.count("07"), 1u);
@@ -123,9 +141,8 @@ TEST_F(AreaListTest, ProgressFiguresAndTrailingPartialRecord) {
     };
     for (const Case& c : cases) {
         restart();
-        std::vector<std::pair<std::string, std::string>> areas;
-        for (std::size_t i = 0; i < c.records; ++i)
-            areas.push_back({std::to_string(i + 1), "area"});
+        std::vector<Listed> areas;
+        for (std::size_t i = 0; i < c.records; ++i) areas.push_back({std::to_string(i + 1), "area"});
         testsupport::FileSet package = inf_only(areas, "one");
         Bytes& inf = package.at("MYBBS.INF");
         inf.resize(inf.size() + c.extra_bytes, '9');

@@ -23,15 +23,17 @@ FileSet packet_of(const std::string& system, const std::vector<std::string>& num
 TEST(MergeModel, RespelledAreaTakesTheRecordsThatNameItAsTheListThenDoes) {
     // The older package's "7" is taken before the newer one respells the area
     // "07"; after that, "7" names nothing and "07" the area.
-    const FileSet older = packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}),
-                                    header_record("All", 0, 2, 1), Bytes(2, 'a'));
-    const FileSet newer = packet_of(
+    FileSet older = packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}),
+                              header_record("All", 0, 2, 1), Bytes(2, 'a'));
+    FileSet newer = packet_of(
         "new", {"07"}, joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 1, 186})}),
         joined({header_record("All", 0, 3, 2), header_record("x", 3, 3, 3)}), Bytes(6, 'b'));
+    // Both name the area by one echo tag.
+    for (FileSet* package : {&older, &newer}) put_text(package->at("MYBBS.INF"), 1230 + 6, 21, "SEVEN");
     const MergedPacket model = merge_model({{older, -60}, {newer, 0}});
     ASSERT_EQ(model.exit_code, 0);
     const FileSet expected = {
-        {"MYBBS.INF", joined({inf_header({.system_name = "new"}), area_record("07", "area 07")})},
+        {"MYBBS.INF", newer.at("MYBBS.INF")},
         {"MYBBS.MIX", mix_record({"07", 2, 1, 0})},
         {"MYBBS.FTI", joined({header_record("All", 0, 2, 1), header_record("x", 5, 3, 3)})},
         {"MYBBS.DAT", joined({Bytes(2, 'a'), Bytes(6, 'b')})},
