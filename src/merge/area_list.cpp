@@ -108,7 +108,7 @@ void insert_area(std::uint16_t key, const records::InfArea& area, MergeState& st
 // Takes out every node that leaves its number: one a record of another number
 // joins, and one that stands on a number the package gives to another area.
 std::map<std::uint16_t, AreaNode> lift_leaving_nodes(const std::vector<Placed>& placed,
-                                                      AreaList& list) {
+                                                     AreaList& list) {
     std::map<std::uint16_t, AreaNode> lifted;
     for (const Placed& record : placed) {
         if (record.joins && *record.joins != record.key) {
@@ -139,8 +139,7 @@ void renumber_displaced(std::map<std::uint16_t, AreaNode>& displaced, AreaList& 
 
 // Places the package's records: each joins its node or makes a new one at
 // the record's number; gives the areas that left their number.
-std::map<std::uint16_t, Move> place_records(const std::vector<Placed>& placed,
-                                            MergeState& state) {
+std::map<std::uint16_t, Move> place_records(const std::vector<Placed>& placed, MergeState& state) {
     AreaList& list = state.area_list;
     std::map<std::uint16_t, AreaNode> lifted = lift_leaving_nodes(placed, list);
     std::map<std::uint16_t, Move> moves;

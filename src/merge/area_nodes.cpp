@@ -17,13 +17,14 @@ std::string echo_tag_of(const records::InfArea& area) {
     return {tag.begin(), std::find(tag.begin(), tag.end(), std::uint8_t{0})};
 }
 
-std::string folded_tag(const records::InfArea& area) {
-    std::string tag = echo_tag_of(area);
+std::string folded(std::string tag) {
     for (char& c : tag) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return tag;
 }
+
+std::string folded_tag(const records::InfArea& area) { return folded(echo_tag_of(area)); }
 
 void link_node(AreaList& list, std::uint16_t key, const AreaNode& node) {
     list.nodes.emplace(key, node);

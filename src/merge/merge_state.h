@@ -49,13 +49,15 @@ struct MergeState {
     // $$_T_$$.MIX, by position; its size is the MIX entry count.
     std::vector<std::uint16_t> area_index_table;
 
-    // The current package's area records as its INF lists them (merge/area_list.cpp).
+    // The current package's area records in INF order, each number once
+    // (merge/area_list.cpp).
     std::vector<records::InfArea> package_areas;
 
     // Single-area mode (merge/single_area.cpp): the chosen area's one MIX record.
     records::MixRecord single_area_mix;
-    // The first package that lists the chosen number, with its echo tag, and
-    // whether a package naming it otherwise has been reported.
+    // The first package that lists the chosen number (empty until one does)
+    // and the echo tag it gives it; whether a package that tags it otherwise
+    // has been reported.
     std::string chosen_tag_package;
     std::string chosen_tag;
     bool chosen_tags_differ = false;
@@ -73,7 +75,8 @@ std::size_t max_mix_entries();
 // run which cannot have it ends before any work.
 MergeState start_merging();
 
-// Gives back the area list and the index table once the assembly has read them.
+// Gives back the area list, the package records and the index table once the
+// assembly has read them.
 void release_merge_lists(MergeState& state);
 
 }  // namespace merge

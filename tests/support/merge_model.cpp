@@ -376,8 +376,8 @@ class Model {
     }
 
     static std::string move_line(const std::string& old_number, const AreaRecord& record) {
-        return "Area " + old_number + " (" + tag_of(record) + ") is now area " +
-               number_of(record) + "\n";
+        return "Area " + old_number + " (" + tag_of(record) + ") is now area " + number_of(record) +
+               "\n";
     }
 
     void copy_chosen_area(const Bytes& mix, const Bytes& fti, const Bytes& dat, const Bytes* xti) {

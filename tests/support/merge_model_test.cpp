@@ -29,7 +29,8 @@ TEST(MergeModel, RespelledAreaTakesTheRecordsThatNameItAsTheListThenDoes) {
         "new", {"07"}, joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 1, 186})}),
         joined({header_record("All", 0, 3, 2), header_record("x", 3, 3, 3)}), Bytes(6, 'b'));
     // Both name the area by one echo tag.
-    for (FileSet* package : {&older, &newer}) put_text(package->at("MYBBS.INF"), 1230 + 6, 21, "SEVEN");
+    for (FileSet* package : {&older, &newer})
+        put_text(package->at("MYBBS.INF"), 1230 + 6, 21, "SEVEN");
     const MergedPacket model = merge_model({{older, -60}, {newer, 0}});
     ASSERT_EQ(model.exit_code, 0);
     const FileSet expected = {
