@@ -44,7 +44,9 @@ struct Move {
 
 std::vector<Placed> placed_records(const std::vector<records::InfArea>& areas) {
     std::vector<Placed> placed;
+    placed.reserve(areas.size());
     std::unordered_map<std::string, unsigned> uses;
+    uses.reserve(areas.size());
     for (const records::InfArea& area : areas) {
         placed.push_back({area, area_key_of(area), folded_tag(area), std::nullopt});
         if (!placed.back().tag.empty()) ++uses[placed.back().tag];
@@ -89,7 +91,12 @@ void describe(AreaNode& node, const Placed& record, bool moved,
 
 // A node that keeps its number takes the newer description in place.
 void describe_in_place(AreaList& list, const Placed& record, const records::FileStamp& inf_stamp) {
-    if (!records::stamp_earlier(list.nodes.at(record.key).stamp, inf_stamp)) return;
+    AreaNode& in_place = list.nodes.at(record.key);
+    if (!records::stamp_earlier(in_place.stamp, inf_stamp)) return;
+    if (same_lookups(in_place.area, record.area)) {
+        describe(in_place, record, false, inf_stamp);
+        return;
+    }
     AreaNode node = unlink_node(list, record.key);
     describe(node, record, false, inf_stamp);
     link_node(list, record.key, node);

@@ -26,6 +26,23 @@ std::string folded(std::string tag) {
 
 std::string folded_tag(const records::InfArea& area) { return folded(echo_tag_of(area)); }
 
+bool same_lookups(const records::InfArea& a, const records::InfArea& b) {
+    const auto number_a = records::inf_area_number(a);
+    const auto number_b = records::inf_area_number(b);
+    for (std::size_t i = 0; i < number_a.size(); ++i) {
+        if (number_a[i] != number_b[i]) return false;
+        if (number_a[i] == 0) break;
+    }
+    const auto tag_a = records::inf_area_echo_tag(a);
+    const auto tag_b = records::inf_area_echo_tag(b);
+    const auto fold = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    for (std::size_t i = 0; i < tag_a.size(); ++i) {
+        if (fold(tag_a[i]) != fold(tag_b[i])) return false;
+        if (tag_a[i] == 0) break;
+    }
+    return true;
+}
+
 void link_node(AreaList& list, std::uint16_t key, const AreaNode& node) {
     list.nodes.emplace(key, node);
     list.by_text[area_text_of(node.area)] = key;

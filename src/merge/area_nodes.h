@@ -21,6 +21,10 @@ std::string folded(std::string tag);
 // A record's echo tag in that form.
 std::string folded_tag(const records::InfArea& area);
 
+// Whether two records give the same number text and the same echo tag, so
+// that one may replace the other without touching the lookups.
+bool same_lookups(const records::InfArea& a, const records::InfArea& b);
+
 // Puts `node` into the list at `key`, which no node holds, and into both lookups.
 void link_node(AreaList& list, std::uint16_t key, const AreaNode& node);
 // Takes the node at `key` out of the list and both lookups.
