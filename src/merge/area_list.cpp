@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "merge/area_nodes.h"
@@ -173,9 +175,10 @@ void merge_records(MergeState& state) {
     find_joins(placed, state.area_list);
     for (const auto& [old_key, move] : place_records(placed, state)) {
         const AreaNode& node = state.area_list.nodes.at(move.new_key);
-        run::log_and_print(run::format("Area %s (%s) is now area %s\n", move.old_text.c_str(),
+        run::log_and_print(run::format("Area %s (%s) is now area %s\n",
+                                       run::shown(move.old_text).c_str(),
                                        run::shown(echo_tag_of(node.area)).c_str(),
-                                       area_text_of(node.area).c_str()));
+                                       run::shown(area_text_of(node.area)).c_str()));
     }
 }
 
