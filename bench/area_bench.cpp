@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int k_packages = 8;
+constexpr int k_sizes[] = {6000, 60000};
 
 // The INF files of the packages, oldest first, each listing the areas by
 // their place from 1: the N areas, and where every package adds an area in
@@ -87,53 +88,58 @@ bool same_lists(const merge::AreaList& a, const merge::AreaList& b) {
                       });
 }
 
+// Times one shape at both sizes; false when MGX and the baseline disagree.
+bool time_shape(bool renumbered, int runs, const fs::path& root) {
+    double per_record[2][2] = {{0, 0}, {0, 0}};  // [size][baseline, MGX]
+    std::printf("\n%s\n", renumbered ? "every package adds an area in front: every area moves"
+                                     : "every package gives each echo tag the same number");
+    for (int s = 0; s < 2; ++s) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const fs::path previous = fs::current_path();
+        fs::current_path(root);
+        const std::vector<run::PacketFiles> packages = lay_out(k_sizes[s], renumbered, root);
+        const double records = static_cast<double>(k_packages) * k_sizes[s];
+        merge::AreaList by_tag;
+        const double mgx = time_merges(merge_by_tag, packages, runs, by_tag);
+        std::printf("  %6d areas: MGX %.3f s = %.3f us a record", k_sizes[s], mgx,
+                    mgx / records * 1e6);
+        per_record[s][1] = mgx / records;
+        bool same = true;
+        if (!renumbered) {
+            merge::AreaList by_number;
+            const double old = time_merges(baseline::merge_by_number, packages, runs, by_number);
+            std::printf("; baseline %.3f s = %.3f us a record (MGX takes %.2f times as long)", old,
+                        old / records * 1e6, mgx / old);
+            per_record[s][0] = old / records;
+            same = same_lists(by_tag, by_number);
+        }
+        std::printf("\n");
+        fs::current_path(previous);
+        fs::remove_all(root);
+        if (!same) {
+            std::fprintf(stderr, "area_bench: MGX and the baseline give other lists\n");
+            return false;
+        }
+    }
+    std::printf("  per-record ratio, large / small: MGX %.2f", per_record[1][1] / per_record[0][1]);
+    if (!renumbered) std::printf(", baseline %.2f", per_record[1][0] / per_record[0][0]);
+    std::printf("\n");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
-    const int sizes[] = {6000, 60000};
-    const fs::path root = fs::temp_directory_path() / "mgx-area-bench";
-    const fs::path previous = fs::current_path();
     std::printf(
         "area_bench: area lists of %d packages merged alone, in process; median of %d runs;\n"
         "baseline = areas merged by number alone, as before echo tags were matched\n",
         k_packages, runs);
+    const fs::path root = fs::temp_directory_path() / "mgx-area-bench";
     for (const bool renumbered : {false, true}) {
-        double per_record[2][2] = {{0, 0}, {0, 0}};  // [size][baseline, MGX]
-        std::printf("\n%s\n", renumbered ? "every package adds an area in front: every area moves"
-                                         : "every package gives each echo tag the same number");
-        for (int s = 0; s < 2; ++s) {
-            fs::remove_all(root);
-            fs::create_directories(root);
-            fs::current_path(root);
-            const std::vector<run::PacketFiles> packages = lay_out(sizes[s], renumbered, root);
-            const double records = static_cast<double>(k_packages) * sizes[s];
-            merge::AreaList by_tag;
-            const double mgx = time_merges(merge_by_tag, packages, runs, by_tag);
-            std::printf("  %6d areas: MGX %.3f s = %.3f us a record", sizes[s], mgx,
-                        mgx / records * 1e6);
-            per_record[s][1] = mgx / records;
-            if (!renumbered) {
-                merge::AreaList by_number;
-                const double old =
-                    time_merges(baseline::merge_by_number, packages, runs, by_number);
-                std::printf("; baseline %.3f s = %.3f us a record (MGX takes %.2f times as long)",
-                            old, old / records * 1e6, mgx / old);
-                per_record[s][0] = old / records;
-                if (!same_lists(by_tag, by_number)) {
-                    std::fprintf(stderr, "\narea_bench: MGX and the baseline give other lists\n");
-                    return 1;
-                }
-            }
-            std::printf("\n");
-            fs::current_path(previous);
-            fs::remove_all(root);
-        }
-        std::printf("  per-record ratio, large / small: MGX %.2f",
-                    per_record[1][1] / per_record[0][1]);
-        if (!renumbered) std::printf(", baseline %.2f", per_record[1][0] / per_record[0][0]);
-        std::printf("\n");
+        if (!time_shape(renumbered, runs, root)) return 1;
     }
     return 0;
 }
