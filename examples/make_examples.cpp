@@ -1,6 +1,8 @@
-// Writes the example packages: three days of Blue Wave mail from one BBS
-// (packet ID DEMOBBS), packed with the archivers a door would use, so that a
-// new user can watch MGX merge them. The packet files come from the test
+// Writes the example packages: four days of Blue Wave mail from one BBS
+// (packet ID DEMOBBS) around New Year, packed with the archivers a door
+// would use, so that a new user can watch MGX merge them. The fourth day's
+// package comes from the board's new door, which writes as the doors of
+// today do. The packet files come from the test
 // toolkit's packet builder. Usage: make_examples <directory>
 #include <chrono>
 #include <cstddef>
@@ -52,7 +54,7 @@ struct Message {
     std::string from;
     std::string to;
     std::string subject;
-    std::string date;                  // Fido form "DD Mon YY  HH:MM:SS"
+    std::string date;                  // as the package's door writes it
     std::vector<std::string> kludges;  // without the leading ^A
     std::vector<std::string> body;
     std::string tagline;  // empty for none
@@ -71,6 +73,8 @@ struct Package {
     std::vector<Area> areas;
     std::vector<Message> messages;  // in area order, as the door scanned them
     bool has_xti = false;
+    // The old door begins each text with a space; the new one does not.
+    bool leading_space = true;
     std::string new_files;  // empty for none
     // Files the door adds beside the packet files: bulletins, the welcome
     // screen, files attached to messages; and the names of those the INF
@@ -79,9 +83,9 @@ struct Package {
     std::vector<std::string> reader_files;
 };
 
-std::chrono::sys_seconds at(int day, int hour, int minute) {
+std::chrono::sys_seconds at(std::chrono::year_month_day day, int hour, int minute) {
     using namespace std::chrono;
-    return sys_days{year{1996} / March / day} + hours{hour} + minutes{minute};
+    return sys_days{day} + hours{hour} + minutes{minute};
 }
 
 bool addressed_to_user(const Message& message) {
@@ -115,6 +119,7 @@ testsupport::Packet packet_of(const Package& package) {
     packet.from_to_len = 0;
     packet.subject_len = 0;
     packet.with_xti = package.has_xti;
+    packet.leading_space = package.leading_space;
     packet.reader_files = package.reader_files;
     for (const auto& [name, text] : package.extra_files) {
         packet.extra_files[name] = Bytes(text.begin(), text.end());
@@ -249,6 +254,13 @@ const Area k_modems_renamed{"20", "MODEMS", "Modems, Comms & Telnet BBSing",
                             k_area_scanning | k_area_echo | k_area_post};
 const Area k_retro{"33", "RETRO", "Retro Computing & Classic PCs",
                    k_area_scanning | k_area_echo | k_area_post};
+// The new door numbers the areas by their place in the board's list, where
+// the sysop has put TELNET before MODEMS: every later area moves up by one.
+const Area k_telnet{"20", "TELNET", "Telnet BBSing", k_area_scanning | k_area_echo | k_area_post};
+const Area k_modems_moved{"21", "MODEMS", "Modems, Comms & Telnet BBSing",
+                          k_area_scanning | k_area_echo | k_area_post};
+const Area k_retro_moved{"34", "RETRO", "Retro Computing & Classic PCs",
+                         k_area_scanning | k_area_echo | k_area_post};
 
 // The message that the hub sends twice: once on Monday, once more on Tuesday
 // after a rescan, with new kludge lines but the same text.
@@ -259,7 +271,7 @@ Message taglines_message(std::vector<std::string> kludges, std::uint16_t msgnum)
                    "George Lindqvist",
                    "All",
                    "Taglines file format",
-                   "03 Mar 96  11:02:44",
+                   "28 Dec 97  11:02:44",
                    std::move(kludges),
                    {"Hi all,", "", "Is the tagline file in Blue Wave just plain text, one tagline",
                     "per line? I have 2,000 of them in an old QWK reader's file and",
@@ -298,7 +310,8 @@ const std::string k_bulletin_monday =
 const std::string k_bulletin_wednesday =
     "Demo Valley BBS - Bulletin 1: House rules and hours\r\n"
     "\r\n"
-    "*** The board is down Thursday from 23:00 for a hard disk upgrade. ***\r\n"
+    "*** The board is down on New Year's Eve from 23:00 for a hard disk\r\n"
+    "*** upgrade and a new mail door.\r\n"
     "\r\n"
     "1. Use your real name in local areas; aliases are fine in echomail.\r\n"
     "2. Keep netmail short: it goes out over long distance.\r\n"
@@ -317,11 +330,84 @@ const std::string k_door_help =
     "Several days of packets can be joined into one with MGX before you\r\n"
     "read them.\r\n";
 
+// Thursday, New Year's Day: the first package of the board's new door, which
+// numbers the areas by their place in the board's list, writes dates as
+// "01-Jan-1998 00:05" and begins texts with their first character.
+Package thursday_package() {
+    using namespace std::chrono;
+    Package thursday;
+    thursday.extension = "TH4";
+    thursday.packer = Packer::zip;
+    thursday.stamp = at(1998y / January / 1, 7, 4);
+    thursday.leading_space = false;
+    thursday.areas = {k_netmail, k_local, k_bluewave, k_telnet, k_modems_moved, k_retro_moved};
+    thursday.messages = {
+        {"1",
+         104,
+         0,
+         "Pat Sysop",
+         "All",
+         "Happy New Year, and a new door",
+         "01-Jan-1998 00:05",
+         {"PID: BWDoor/Linux 3.1"},
+         {"Happy New Year, everybody! The board is back with a bigger disk",
+          "and a new mail door. The door numbers the areas as the board",
+          "lists them: the new Telnet BBSing area is 20, so modems moved",
+          "to 21 and retro to 34. Your reader shows them under the new", "numbers."},
+         "",
+         "BWDoor/Linux 3.1",
+         ""},
+        {"20",
+         1,
+         0,
+         "Sam Ferreira",
+         "All",
+         "First call over telnet",
+         "01-Jan-1998 00:40",
+         {"MSGID: 1:234/77 0b1f2f01", "PID: FreeMail 1.09"},
+         {"Rang in the new year over telnet: connected at 00:30 and the",
+          "whole packet came down before the modem would have finished", "the handshake."},
+         "Backup not found: (A)bort (R)etry (P)anic",
+         "FreeMail 1.09",
+         "The Modem Shack (1:234/77)"},
+        {"21",
+         874,
+         872,
+         "Dale Hollis",
+         "Kim Reader",
+         "Re: V.34 at last",
+         "31-Dec-1997 23:15",
+         {"MSGID: 1:234/5 6d0e7f40", "REPLY: 1:234/5 6d0e7f31", "PID: Blue Wave/DOS v2.30"},
+         {"Kim, one more for the init string: add &K3 if the modem drops",
+          "the line on big packets. Happy New Year!"},
+         "Dale's Desk: Where the coffee is always on.",
+         "Blue Wave/DOS v2.30",
+         "Demo Valley BBS - Springfield (1:234/5)"},
+        {"34",
+         57,
+         54,
+         "Rita Okafor",
+         "George Lindqvist",
+         "Re: Found a box of 5.25 disks",
+         "01-Jan-1998 10:20",
+         {"MSGID: 1:234/12 31a90d02", "REPLY: 1:234/40 31c5e9a0", "PID: OFFLINE 1.58"},
+         {" GL> Mostly shareware games from 1988. Anybody interested?", "",
+          "Yes! Keep them for me, I still have a 5.25 drive that works."},
+         "I'm not a complete idiot... some parts are missing.",
+         "OFFLINE 1.58",
+         "Rita's Retreat (1:234/12)"},
+    };
+    thursday.reader_files = {"WELCOME.ANS"};
+    thursday.extra_files = {{"WELCOME.ANS", welcome_screen("New Year's Day")}};
+    return thursday;
+}
+
 std::vector<Package> example_packages() {
+    using namespace std::chrono;
     Package monday;
     monday.extension = "MO1";
     monday.packer = Packer::lha;
-    monday.stamp = at(4, 7, 2);
+    monday.stamp = at(1997y / December / 29, 7, 2);
     monday.areas = {k_netmail, k_local, k_bluewave, k_modems};
     monday.messages = {
         {"1",
@@ -330,7 +416,7 @@ std::vector<Package> example_packages() {
          "Pat Sysop",
          "All",
          "Welcome to the new message bases",
-         "03 Mar 96  21:14:00",
+         "28 Dec 97  21:14:00",
          {"PID: Blue Wave/DOS v2.30"},
          {"The new message base layout is live. Local chat is area 1, the",
           "Blue Wave support echo is area 12 and the modem echo is 20.",
@@ -344,7 +430,7 @@ std::vector<Package> example_packages() {
          "Dale Hollis",
          "Kim Reader",
          "Saturday meet-up",
-         "02 Mar 96  18:40:12",
+         "27 Dec 97  18:40:12",
          {"PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Are you coming to the user meeting on Saturday? Bring the",
           "spare 14.4 if you still have it, Sam wants to try it.", "", "Dale"},
@@ -357,7 +443,7 @@ std::vector<Package> example_packages() {
          "Rita Okafor",
          "All",
          "Packet size limits",
-         "01 Mar 96  09:15:30",
+         "26 Dec 97  09:15:30",
          {"MSGID: 1:234/12 31a90c44", "PID: OFFLINE 1.58"},
          {"Does anybody know the largest packet the door will build? Mine",
           "stopped at about 600 KB last night and the rest waited for the", "next call."},
@@ -371,7 +457,7 @@ std::vector<Package> example_packages() {
          "Sam Ferreira",
          "Kim Reader",
          "Re: Reader crashes on big packets",
-         "29 Feb 96  22:10:05",
+         "25 Dec 97  22:10:05",
          {"MSGID: 1:234/77 0b1f2e3d", "REPLY: 1:234/5 5e7d2a10", "PID: FreeMail 1.09"},
          {" KR> The reader locks up when the packet has more than 3000", " KR> messages.", "",
           "Try the /M switch and give it more memory; it happened to me", "with 512 KB free."},
@@ -384,7 +470,7 @@ std::vector<Package> example_packages() {
          "Dale Hollis",
          "All",
          "V.34 at last",
-         "02 Mar 96  20:20:20",
+         "27 Dec 97  20:20:20",
          {"MSGID: 1:234/5 6d0e7f11", "PID: Blue Wave/DOS v2.30"},
          {"The new V.34 modem arrived. 28,800 connect to the board on the",
           "first try; mail packets come down in a third of the time."},
@@ -396,16 +482,16 @@ std::vector<Package> example_packages() {
     monday.extra_files = {{"WELCOME.ANS", welcome_screen("Monday")},
                           {"BLT1.TXT", k_bulletin_monday}};
     monday.new_files =
-        "New files on Demo Valley BBS since 01 Mar 96\r\n"
+        "New files on Demo Valley BBS since 26 Dec 97\r\n"
         "\r\n"
         "Area 3 - Offline Mail Readers\r\n"
-        "BWAVE230.ZIP   612,884  03-02-96  Blue Wave/DOS 2.30 offline mail reader\r\n"
-        "BWTAGS.ZIP      41,201  03-03-96  2,000 taglines for Blue Wave\r\n";
+        "BWAVE230.ZIP   612,884  12-27-97  Blue Wave/DOS 2.30 offline mail reader\r\n"
+        "BWTAGS.ZIP      41,201  12-28-97  2,000 taglines for Blue Wave\r\n";
 
     Package tuesday;
     tuesday.extension = "TU2";
     tuesday.packer = Packer::arj;
-    tuesday.stamp = at(5, 7, 5);
+    tuesday.stamp = at(1997y / December / 30, 7, 5);
     tuesday.has_xti = true;
     tuesday.extra_files = {{"DOORHELP.TXT", k_door_help}};
     tuesday.areas = {k_netmail, k_local, k_bluewave, k_modems, k_retro};
@@ -416,7 +502,7 @@ std::vector<Package> example_packages() {
          "Pat Sysop",
          "Kim Reader",
          "Your upload credit",
-         "04 Mar 96  23:50:00",
+         "29 Dec 97  23:50:00",
          {"INTL 1:234/5 1:234/5", "MSGID: 1:234/5 6d0e7f20", "PID: Blue Wave/DOS v2.30"},
          {"Kim,", "", "Thanks for the uploads this week. Your download credit is now",
           "2 MB a day; netmail credit is 50 messages.", "",
@@ -437,7 +523,7 @@ std::vector<Package> example_packages() {
          "Kim Reader",
          "Rita Okafor",
          "Re: Packet size limits",
-         "04 Mar 96  19:45:10",
+         "29 Dec 97  19:45:10",
          {"MSGID: 1:234/5.3 2c44d019", "REPLY: 1:234/12 31a90c44", "PID: Blue Wave/DOS v2.30"},
          {" RO> Does anybody know the largest packet the door will build?", "",
           "It is set in the door's configuration, 500 KB here unless you ask", "Pat for more."},
@@ -458,7 +544,7 @@ std::vector<Package> example_packages() {
          "Rita Okafor",
          "Kim Reader",
          "Re: Packet size limits",
-         "05 Mar 96  06:01:00",
+         "30 Dec 97  06:01:00",
          {"MSGID: 1:234/12 31a90c77", "REPLY: 1:234/5.3 2c44d019", "PID: OFFLINE 1.58"},
          {" KR> It is set in the door's configuration, 500 KB here", "",
           "Thanks Kim, I have asked Pat to raise it."},
@@ -477,7 +563,7 @@ std::vector<Package> example_packages() {
          "Rita Okafor",
          "Dale Hollis",
          "Re: V.34 at last",
-         "04 Mar 96  12:00:00",
+         "29 Dec 97  12:00:00",
          {"MSGID: 1:234/12 31a90c60", "REPLY: 1:234/5 6d0e7f11", "PID: OFFLINE 1.58"},
          {" DH> 28,800 connect to the board on the first try", "",
           "Lucky you. Mine falls back to 21,600 whenever it rains."},
@@ -496,7 +582,7 @@ std::vector<Package> example_packages() {
          "Sam Ferreira",
          "Moonbeam",
          "Your XT restoration",
-         "04 Mar 96  16:20:00",
+         "29 Dec 97  16:20:00",
          {"MSGID: 1:234/77 0b1f2e90", "PID: FreeMail 1.09"},
          {"Moonbeam,", "", "I found a spare 8088 motherboard in the garage, yours if the",
           "XT still needs one. It has the 640 KB upgrade."},
@@ -509,7 +595,7 @@ std::vector<Package> example_packages() {
          "George Lindqvist",
          "All",
          "Found a box of 5.25 disks",
-         "03 Mar 96  14:00:00",
+         "28 Dec 97  14:00:00",
          {"MSGID: 1:234/40 31c5e9a0", "PID: GoldED 2.50"},
          {"Cleaning the attic I found forty 360 KB disks, most of them still",
           "readable. Mostly shareware games from 1988. Anybody interested?"},
@@ -521,7 +607,7 @@ std::vector<Package> example_packages() {
     Package wednesday;
     wednesday.extension = "WE3";
     wednesday.packer = Packer::zip;
-    wednesday.stamp = at(6, 7, 1);
+    wednesday.stamp = at(1997y / December / 31, 7, 1);
     wednesday.areas = {k_netmail, k_local, k_bluewave, k_modems_renamed, k_retro};
     wednesday.messages = {
         {"1",
@@ -529,11 +615,11 @@ std::vector<Package> example_packages() {
          0,
          "Pat Sysop",
          "All",
-         "Board down Thursday night",
-         "05 Mar 96  22:00:00",
+         "Board down on New Year's Eve",
+         "30 Dec 97  22:00:00",
          {"PID: Blue Wave/DOS v2.30"},
-         {"The board will be down Thursday from 23:00 for a hard disk",
-          "upgrade. Mail that arrives meanwhile waits at the hub."},
+         {"The board will be down on New Year's Eve from 23:00 for a hard",
+          "disk upgrade and a new mail door. Mail that arrives meanwhile", "waits at the hub."},
          "",
          "Blue Wave/DOS v2.30",
          ""},
@@ -543,7 +629,7 @@ std::vector<Package> example_packages() {
          "Sam Ferreira",
          "All",
          "Telnet BBSing is here",
-         "05 Mar 96  20:00:00",
+         "30 Dec 97  20:00:00",
          {"MSGID: 1:234/77 0b1f2ea1", "PID: FreeMail 1.09"},
          {"Pat says the board will take telnet calls next month, so the",
           "echo gets a wider name. Modem talk stays welcome, of course."},
@@ -556,7 +642,7 @@ std::vector<Package> example_packages() {
          "Dale Hollis",
          "Kim Reader",
          "Re: V.34 at last",
-         "04 Mar 96  21:30:00",
+         "29 Dec 97  21:30:00",
          {"MSGID: 1:234/5 6d0e7f31", "REPLY: 1:234/12 31a90c60", "PID: Blue Wave/DOS v2.30"},
          {"Kim, you asked about the init string: AT&F&C1&D2S95=47 works", "for me with this one."},
          "Dale's Desk: Where the coffee is always on.",
@@ -568,7 +654,7 @@ std::vector<Package> example_packages() {
          "Kim Reader",
          "Sam Ferreira",
          "Re: Your XT restoration",
-         "05 Mar 96  08:00:00",
+         "30 Dec 97  08:00:00",
          {"MSGID: 1:234/5.3 2c44d0a2", "REPLY: 1:234/77 0b1f2e90", "PID: Blue Wave/DOS v2.30"},
          {" SF> I found a spare 8088 motherboard in the garage", "",
           "Yes please! I will pick it up at the meeting on Saturday."},
@@ -580,12 +666,12 @@ std::vector<Package> example_packages() {
     wednesday.extra_files = {{"WELCOME.ANS", welcome_screen("Wednesday")},
                              {"BLT1.TXT", k_bulletin_wednesday}};
     wednesday.new_files =
-        "New files on Demo Valley BBS since 05 Mar 96\r\n"
+        "New files on Demo Valley BBS since 30 Dec 97\r\n"
         "\r\n"
         "Area 7 - Communications\r\n"
-        "TERMINAT.ZIP   402,118  03-05-96  Terminate 4.00 terminal program\r\n";
+        "TERMINAT.ZIP   402,118  12-30-97  Terminate 4.00 terminal program\r\n";
 
-    return {monday, tuesday, wednesday};
+    return {monday, tuesday, wednesday, thursday_package()};
 }
 
 }  // namespace

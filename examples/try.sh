@@ -25,7 +25,8 @@ rm -rf "$run"
 mkdir -p "$run"
 # Git keeps no modification times, and MGX merges the oldest package first:
 # give the copies the days the door packed them.
-stamps=("DEMOBBS.MO1=1996-03-04 07:03" "DEMOBBS.TU2=1996-03-05 07:06" "DEMOBBS.WE3=1996-03-06 07:02")
+stamps=("DEMOBBS.MO1=1997-12-29 07:03" "DEMOBBS.TU2=1997-12-30 07:06" "DEMOBBS.WE3=1997-12-31 07:02"
+        "DEMOBBS.TH4=1998-01-01 07:05")
 for entry in "${stamps[@]}"; do
   name=${entry%%=*}
   cp "examples/packages/$name" "$run/$name"

@@ -25,6 +25,7 @@ void merge_package(const run::Switches& sw, const packages::UnpackedPackage& pac
     const run::PacketFiles& files = package.files;
     merge::merge_package_areas(files, merging);
     if (sw.A != 0) {
+        merge::note_chosen_area_tag(package.path, sw.A, merging);
         merging.dat_base =
             merge::copy_single_area(files, sw.A, sw.X != 0, merging.dat_base, merging);
         return;

@@ -145,7 +145,12 @@ run::RunEnd run_to_end(int argc, char** argv, char** envp, bool& work_dirs_made)
     merging.merged = run::merged_packet_files(state.options.packet_id);
     state.packages = merge_packages(state.options, found_packages(state.options), merging);
     run::log_and_print(run::format("\n%u File(s) Process.\n", state.packages.merged));
-    if (state.packages.merged != 0) {
+    const std::uint16_t chosen = state.options.switches.A;
+    if (state.packages.merged != 0 && chosen != 0 && merging.single_area_mix.message_count == 0) {
+        // A packet without a message is one that readers refuse to open.
+        run::log_and_print(
+            run::format("Area %u holds no messages, nothing is packed\n", unsigned{chosen}));
+    } else if (state.packages.merged != 0) {
         assemble_packet(state.options, merging);
         run::log_and_print("Message merged.\n");
         finish_merged_packet(state, merging);

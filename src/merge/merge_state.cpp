@@ -24,6 +24,7 @@ MergeState start_merging() {
 void release_merge_lists(MergeState& state) {
     state.area_list = AreaList{};
     std::vector<std::uint16_t>().swap(state.area_index_table);
+    std::vector<records::InfArea>().swap(state.package_areas);
 }
 
 }  // namespace merge

@@ -24,11 +24,14 @@ struct AreaNode {
 };
 
 // The merged areas in ascending key order. Beside the ordered map, a lookup by
-// area-number text lets a MIX record find its area at once; it follows a
-// node's text when a newer description replaces it.
+// area-number text lets a MIX record find its area at once, and one by echo
+// tag lets a package's record find the area it names wherever it stands; both
+// follow a node's record as it changes or moves.
 struct AreaList {
     std::map<std::uint16_t, AreaNode> nodes;                 // by area key
     std::unordered_map<std::string, std::uint16_t> by_text;  // area-number text -> key
+    // Echo tag with a to z folded -> the keys of the nodes whose record carries it.
+    std::unordered_map<std::string, std::vector<std::uint16_t>> by_tag;
 };
 
 struct MergeState {
@@ -46,8 +49,18 @@ struct MergeState {
     // $$_T_$$.MIX, by position; its size is the MIX entry count.
     std::vector<std::uint16_t> area_index_table;
 
+    // The current package's area records in INF order, each number once
+    // (merge/area_list.cpp).
+    std::vector<records::InfArea> package_areas;
+
     // Single-area mode (merge/single_area.cpp): the chosen area's one MIX record.
     records::MixRecord single_area_mix;
+    // The first package that lists the chosen number (empty until one does)
+    // and the echo tag it gives it; whether a package that tags it otherwise
+    // has been reported.
+    std::string chosen_tag_package;
+    std::string chosen_tag;
+    bool chosen_tags_differ = false;
 
     // The package loop: the destination DAT's length before the package in
     // hand (/A: its running length), and $$_T_$$.FTI's.
@@ -62,7 +75,8 @@ std::size_t max_mix_entries();
 // run which cannot have it ends before any work.
 MergeState start_merging();
 
-// Gives back the area list and the index table once the assembly has read them.
+// Gives back the area list, the package records and the index table once the
+// assembly has read them.
 void release_merge_lists(MergeState& state);
 
 }  // namespace merge

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "merge/area_counts.h"
+#include "merge/area_nodes.h"
 #include "merge/out_buffer.h"
 #include "merge/reader_index.h"
 #include "records/fti_record.h"
@@ -15,6 +16,7 @@
 #include "run/console.h"
 #include "run/log.h"
 #include "run/record_reader.h"
+#include "run/shown_text.h"
 
 namespace merge {
 
@@ -156,6 +158,27 @@ std::uint32_t copy_single_area(const run::PacketFiles& files, std::uint16_t area
     if (with_xti) finish_out(out.xti);
     run::log_and_print("Files are Copied.\n");
     return dat_length;
+}
+
+void note_chosen_area_tag(const std::string& package, std::uint16_t area, MergeState& state) {
+    if (state.chosen_tags_differ) return;
+    const std::string chosen = records::area_number_text(records::area_number_of(area));
+    const auto listed = std::find_if(
+        state.package_areas.begin(), state.package_areas.end(),
+        [&](const records::InfArea& record) { return area_text_of(record) == chosen; });
+    if (listed == state.package_areas.end()) return;
+    const std::string tag = echo_tag_of(*listed);
+    if (state.chosen_tag_package.empty()) {
+        state.chosen_tag_package = package;
+        state.chosen_tag = tag;
+        return;
+    }
+    if (folded(tag) == folded(state.chosen_tag)) return;
+    state.chosen_tags_differ = true;
+    run::log_and_print(run::format("Area %s is %s in %s but %s in %s\n", chosen.c_str(),
+                                   run::shown(state.chosen_tag).c_str(),
+                                   run::shown(state.chosen_tag_package).c_str(),
+                                   run::shown(tag).c_str(), run::shown(package).c_str()));
 }
 
 void finish_single_area(const MergeState& state) {

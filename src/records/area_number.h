@@ -1,6 +1,7 @@
 // The area number of an INF area record and a MIX record: six bytes of
-// decimal text. Areas are merged by the number it starts with, and MIX records
-// are matched to areas by the exact text.
+// decimal text. The number it starts with orders the merged areas (and
+// matches those whose echo tag cannot), and MIX records are matched to areas
+// by the exact text.
 #pragma once
 
 #include <array>

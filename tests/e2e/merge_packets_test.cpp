@@ -186,8 +186,9 @@ TEST_F(MergePackets, ThirdPackageIsRebasedOverBothBeforeIt) {
                 e2e::contains(run.log_text(), "\nPak with ARJ, return = 0\n"));
 }
 
-// Which description an area keeps when two packages list it, by the stamps of
-// their INF files; the last package's header heads the INF whatever its stamp.
+// Which description an area keeps when two packages list it (one echo tag, in
+// either case), by the stamps of their INF files; the last package's header
+// heads the INF whatever its stamp.
 TEST_F(MergePackets, NewerInfStampWinsAnAreasDescription) {
     struct Case {
         const char* name;
@@ -204,7 +205,7 @@ TEST_F(MergePackets, NewerInfStampWinsAnAreasDescription) {
     first.system_name = "First BBS";
     first.areas = {{.number = "3", .echotag = "THREE", .messages = {message_to("All", "three\n")}},
                    {.number = "12",
-                    .echotag = "OLD12",
+                    .echotag = "TWELVE",
                     .title = "First title",
                     .messages = {message_to("All", "twelve one\n")}}};
     Packet second;
@@ -213,7 +214,7 @@ TEST_F(MergePackets, NewerInfStampWinsAnAreasDescription) {
     second.areas = {
         {.number = "20", .echotag = "TWENTY", .messages = {message_to("All", "twenty\n")}},
         {.number = "12",
-         .echotag = "NEW12",
+         .echotag = "Twelve",
          .title = "Second title",
          .messages = {message_to("All", "twelve two\n")}}};
     const std::vector<FileSet> in = {testsupport::build_packet(first),
@@ -246,7 +247,7 @@ TEST_F(MergePackets, DroppedMixRecordsLeaveTheirHeadersOut) {
         two.areas = {
             {.number = "8", .echotag = "EIGHT", .messages = {message_to("John Doe", "8 two\n")}},
             {.number = seven,
-             .echotag = "SEVEN2",
+             .echotag = "SEVEN",
              .messages = {message_to("All", "7 two a\n"), message_to("JOHN DOE", "7 two b\n")}}};
         return testsupport::build_packet(two);
     };

@@ -2,11 +2,13 @@
 // each text laid out again from the start of the merged DAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run_text.h"
+#include "support/hand_archives.h"
 #include "support/mgx_runner.h"
 #include "support/packet_builder.h"
 #include "support/packet_records.h"
@@ -77,7 +79,7 @@ std::vector<FileSet> two_packages() {
     two.alias = "Johnny";
     two.areas = {
         {.number = "9",
-         .echotag = "NINE2",
+         .echotag = "NINE",
          .messages = {message_to("johnny", "Nine from two\n", 0x04, 0x08),
                       message_to("All", "b\n", 0x01), message_to("All", "c\n\n\n", 0x00, 0x08),
                       message_to("John Doe", "d\n", 0x04)}},
@@ -143,7 +145,7 @@ TEST_F(MergeSingleArea, LeadingZeroAreaTextIsAnotherArea) {
     Packet two;
     two.system_name = "Later BBS";
     two.areas = {{.number = "012",
-                  .echotag = "ZERO12",
+                  .echotag = "TWELVE",
                   .messages = {message_to("All", "zero a\n"), message_to("All", "zero b\n"),
                                message_to("All", "c\n")}},
                  {.number = "5", .echotag = "FIVE", .messages = {message_to("All", "five\n")}}};
@@ -195,22 +197,116 @@ TEST_F(MergeSingleArea, FAndNAreTurnedOff) {
     EXPECT_FALSE(contains(run.log_text(), "delete"));
 }
 
-// An area that no package holds: every area listed, an empty MIX, FTI, DAT and XTI.
-TEST_F(MergeSingleArea, AreaNoPackageHoldsLeavesEmptyFiles) {
-    const testsupport::MgxTestDir& dir = dir_;
-    const std::vector<FileSet> in = two_packages();
-    put_packages(dir, in, {0, 0});
-    const RunResult run = dir.run_mgx({"/A77", "MYBBS.*"});
-    ASSERT_EQ(run.exit_status, 0) << run.output_text();
-    const FileSet expected = {
-        {"MYBBS.INF", joined({inf_header_of(in[1]), inf_area_at(in[0], 0), inf_area_at(in[1], 1),
-                              inf_area_at(in[0], 1)})},
-        {"MYBBS.MIX", {}},
-        {"MYBBS.FTI", {}},
-        {"MYBBS.DAT", {}},
-        {"MYBBS.XTI", {}},
+// A chosen area without a message in any package, whether no package lists
+// it or every package lists it without mail: nothing is packed (a packet
+// without a message is one readers refuse to open) and nothing changes, an
+// older merged package included; the run ends normally, or with 250 when a
+// package was left behind.
+TEST_F(MergeSingleArea, AnAreaWithoutMessagesPacksNothing) {
+    testsupport::require_archivers({ArchiveKind::arj});
+    struct Case {
+        const char* name;
+        const char* chosen;
+        bool older_merged;  // an older merged package lies among the packages
+        bool left_behind;   // a package cut short is skipped
+        int status;
     };
-    EXPECT_EQ(e2e::read_merged_package(dir, ArchiveKind::zip), expected);
+    const Case cases[] = {
+        {"no package lists it", "/A77", false, false, 0},
+        {"listed without mail", "/A40", true, false, 0},
+        {"a package left behind", "/A40", true, true, 250},
+    };
+    Packet with_forty = e2e::small_packet("MYBBS", 3);
+    with_forty.areas.push_back({.number = "40", .echotag = "QUIET"});
+    std::vector<FileSet> in = two_packages();
+    in.push_back(testsupport::build_packet(with_forty));
+    for (const Case& c : cases) {
+        testsupport::MgxTestDir dir;
+        put_packages(dir, in, {0, 0, 0});
+        std::vector<std::string> files = {"MGX.LOG", "MYBBS.SU1", "MYBBS.SU2", "MYBBS.SU3"};
+        testsupport::Bytes older;
+        if (c.older_merged) {
+            older = testsupport::read_file(dir.put_package(
+                ArchiveKind::zip, "MYBBS.000", testsupport::build_packet(e2e::small_packet())));
+            e2e::set_age(dir.work() / "MYBBS.000", 3600);
+            files.push_back("MYBBS.000");
+        }
+        if (c.left_behind) {
+            const Bytes arj = testsupport::hand_arj(testsupport::members_of(in[0]));
+            dir.put_file("MYBBS.ARJ", slice(arj, 0, arj.size() - 4));
+            files.push_back("MYBBS.ARJ");
+        }
+        const std::filesystem::file_time_type older_time =
+            c.older_merged ? std::filesystem::last_write_time(dir.work() / "MYBBS.000")
+                           : std::filesystem::file_time_type{};
+        std::sort(files.begin(), files.end());
+        const RunResult run = dir.run_mgx({c.chosen, "MYBBS.*"});
+        EXPECT_EQ(run.exit_status, c.status) << c.name << run.output_text();
+        const std::string line =
+            std::string("Area ") + (c.chosen + 2) + " holds no messages, nothing is packed\n";
+        const std::string processed =
+            c.older_merged ? "\n4 File(s) Process.\n" : "\n3 File(s) Process.\n";
+        EXPECT_TRUE(contains(run.log_text(), processed + line + "MGX: "))
+            << c.name << run.log_text();
+        EXPECT_TRUE(contains(run.output_text(), processed + line)) << c.name;
+        EXPECT_FALSE(contains(run.log_text(), "Message merged.")) << c.name;
+        EXPECT_FALSE(contains(run.log_text(), "\nPak with")) << c.name;
+        EXPECT_EQ(run.files, files) << c.name;
+        if (c.older_merged) {
+            EXPECT_EQ(testsupport::read_file(dir.work() / "MYBBS.000"), older) << c.name;
+            EXPECT_EQ(std::filesystem::last_write_time(dir.work() / "MYBBS.000"), older_time)
+                << c.name;
+        }
+    }
+}
+
+// Single-area mode takes the chosen number in every package, whichever echo
+// tag it carries there; when a later package gives it another tag than the
+// first package that lists it, the run says so once and goes on.
+TEST_F(MergeSingleArea, ChosenNumberUnderAnotherEchoTagIsToldOnce) {
+    auto packet = [](const std::string& system, const std::vector<testsupport::Area>& areas) {
+        Packet p;
+        p.system_name = system;
+        p.leading_space = false;
+        p.areas = areas;
+        return testsupport::build_packet(p);
+    };
+    const std::vector<FileSet> in = {
+        packet("Monday", {{.number = "12",
+                           .echotag = "BLUEWAVE",
+                           .messages = {message_to("All", "blue wave\n")}}}),
+        // No area 12 here: nothing to compare.
+        packet(
+            "Tuesday",
+            {{.number = "11", .echotag = "BLUEWAVE", .messages = {message_to("All", "moved\n")}}}),
+        // The same tag in other letters is the same tag.
+        packet(
+            "Wednesday",
+            {{.number = "12", .echotag = "BlueWave", .messages = {message_to("All", "again\n")}}}),
+        packet("Thursday",
+               {{.number = "12", .echotag = "TELNET", .messages = {message_to("All", "telnet\n")}},
+                {.number = "13", .echotag = "BLUEWAVE"}}),
+        packet(
+            "Friday",
+            {{.number = "12", .echotag = "MODEMS", .messages = {message_to("All", "modems\n")}}}),
+    };
+    const testsupport::MgxTestDir& dir = dir_;
+    put_packages(dir, in, {0, 1000, 2000, 3000, 4000});
+    const RunResult run = dir.run_mgx({"/A12", "MYBBS.*"});
+    ASSERT_EQ(run.exit_status, 0) << run.output_text();
+    const std::string told = "Area 12 is BLUEWAVE in MYBBS.SU1 but TELNET in MYBBS.SU4\n";
+    EXPECT_TRUE(contains(run.log_text(), ".Inf is Copied\n" + told + "Files are Copied.\n"))
+        << run.log_text();
+    EXPECT_TRUE(contains(run.output_text(), told)) << run.output_text();
+    EXPECT_EQ(run.log_text().find("Area 12 is"), run.log_text().rfind("Area 12 is"));
+
+    std::vector<testsupport::ModelPackage> packages;
+    for (std::size_t p = 0; p < in.size(); ++p)
+        packages.push_back({in[p], 1000 * static_cast<long long>(p)});
+    const testsupport::MergedPacket model = testsupport::merge_model(packages, {.area = 12});
+    EXPECT_EQ(e2e::read_merged_package(dir, ArchiveKind::zip), model.files());
+    ASSERT_EQ(model.areas.size(), 1u);
+    EXPECT_EQ(model.areas[0].messages.size(), 4u);
 }
 
 // Malformed packages in single-area mode: a MIX record reaching past its FTI keeps

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "support/packet_records.h"
 
@@ -22,6 +23,8 @@ constexpr std::size_t k_text_offset = 170;
 constexpr std::size_t k_text_length = 174;
 constexpr std::uint8_t k_personal_flag = 0x04;
 constexpr std::uint8_t k_duplicate_mark = 0x08;
+constexpr std::size_t k_echo_tag_offset = 6;
+constexpr std::size_t k_echo_tag_size = 21;
 constexpr std::size_t k_max_areas = 65530;
 constexpr std::size_t k_max_mix_records = 65516;
 constexpr std::uint32_t k_max_count = 65535;
@@ -112,9 +115,23 @@ Bytes reader_records(const Bytes* xti, const Bytes& fti, const Bytes& header) {
 
 using AreaRecord = std::array<std::uint8_t, k_inf_area_size>;
 
+std::string number_of(const AreaRecord& record) { return field_text(std::span(record).first(6)); }
+
+std::uint16_t key_of(const AreaRecord& record) { return area_key(number_of(record)); }
+
+// The echo tag as written, and in the form two packages are compared by.
+std::string tag_of(const AreaRecord& record) {
+    return field_text(std::span(record).subspan(k_echo_tag_offset, k_echo_tag_size));
+}
+std::string folded_tag_of(const AreaRecord& record) {
+    std::string tag = tag_of(record);
+    for (char& c : tag) c = folded(static_cast<std::uint8_t>(c));
+    return tag;
+}
+
+// A merged area; its place in `areas_` is its creation order.
 struct Node {
-    std::size_t index = 0;  // creation order
-    long long stamp = 0;    // in two-second steps
+    long long stamp = 0;  // in two-second steps
     AreaRecord record{};
 };
 
@@ -164,14 +181,8 @@ class Model {
         // Floor division, so that stamps before the reference moment keep their order.
         const long long stamp =
             package.inf_stamp >= 0 ? package.inf_stamp / 2 : -((1 - package.inf_stamp) / 2);
-        for (std::size_t at = k_inf_header_size; at + k_inf_area_size <= inf->size();
-             at += k_inf_area_size) {
-            AreaRecord record;
-            std::copy_n(inf->begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size,
-                        record.begin());
-            merge_area(record, stamp);
-            if (out_.exit_code != 0) return;
-        }
+        merge_areas(*inf, stamp);
+        if (out_.exit_code != 0) return;
         const Bytes* xti = find_file(package.files, id_ + ".XTI");
         if (switches_.area != 0) {
             copy_chosen_area(*mix, *fti, *dat, xti);
@@ -187,16 +198,18 @@ class Model {
             put_le32(record, k_text_offset, get_le32(record, k_text_offset) + dat_base);
             fti_.insert(fti_.end(), record.begin(), record.end());
         }
+        std::map<std::string, std::size_t> numbered;
+        for (std::size_t i = 0; i < areas_.size(); ++i) numbered[number_of(areas_[i].record)] = i;
         for (std::size_t at = 0; at + k_mix_record_size <= mix->size(); at += k_mix_record_size) {
             MixEntry entry = read_mix_record(std::span(*mix).subspan(at, k_mix_record_size));
             if (!clip(entry, whole)) continue;
-            const auto named = by_text_.find(field_text(entry.number));
-            if (named == by_text_.end()) continue;
+            const auto named = numbered.find(field_text(entry.number));
+            if (named == numbered.end()) continue;
             if (entries_.size() >= k_max_mix_records) {
                 out_.exit_code = 247;
                 return;
             }
-            entry.node_index = nodes_.at(named->second).index;
+            entry.node_index = named->second;
             entry.header_offset += fti_base;
             entries_.push_back(entry);
         }
@@ -218,8 +231,10 @@ class Model {
     MergedPacket finish() {
         if (out_.exit_code != 0 || out_.packages_merged == 0) return std::move(out_);
         out_.inf = header_;
-        for (const auto& [key, node] : nodes_) {
-            out_.inf.insert(out_.inf.end(), node.record.begin(), node.record.end());
+        std::map<std::uint16_t, std::size_t> in_order;
+        for (std::size_t i = 0; i < areas_.size(); ++i) in_order[key_of(areas_[i].record)] = i;
+        for (const auto& [key, i] : in_order) {
+            out_.inf.insert(out_.inf.end(), areas_[i].record.begin(), areas_[i].record.end());
         }
         if (switches_.area != 0) {
             if (!chosen_.messages.empty()) out_.areas.push_back(chosen_);
@@ -237,11 +252,11 @@ class Model {
                 return std::move(out_);
             }
         }
-        for (const auto& [key, node] : nodes_) {
+        for (const auto& [key, i] : in_order) {
             ModelArea area;
-            area.number.assign(node.record.begin(), node.record.begin() + 6);
+            area.number.assign(areas_[i].record.begin(), areas_[i].record.begin() + 6);
             for (const MixEntry& entry : entries_) {
-                if (entry.node_index != node.index) continue;
+                if (entry.node_index != i) continue;
                 area.personal += entry.personal;
                 for (std::uint32_t m = 0; m < entry.count; ++m) {
                     const std::uint64_t at =
@@ -260,22 +275,109 @@ class Model {
     }
 
   private:
-    void merge_area(const AreaRecord& record, long long stamp) {
-        const std::string text = field_text(std::span(record).first(6));
-        const std::uint16_t key = area_key(text);
-        const auto found = nodes_.find(key);
-        if (found == nodes_.end()) {
-            nodes_[key] = {nodes_.size(), stamp, record};
-            by_text_[text] = key;
-            if (nodes_.size() > k_max_areas) out_.exit_code = 245;
-            return;
+    // The package's records, each number once: a number listed again changes nothing.
+    static std::vector<AreaRecord> listed_records(const Bytes& inf) {
+        std::vector<AreaRecord> listed;
+        std::set<std::uint16_t> numbers;
+        for (std::size_t at = k_inf_header_size; at + k_inf_area_size <= inf.size();
+             at += k_inf_area_size) {
+            AreaRecord record;
+            std::copy_n(inf.begin() + static_cast<std::ptrdiff_t>(at), k_inf_area_size,
+                        record.begin());
+            if (numbers.insert(key_of(record)).second) listed.push_back(record);
         }
-        Node& node = found->second;
-        if (node.stamp >= stamp) return;
-        by_text_.erase(field_text(std::span(node.record).first(6)));
-        by_text_[text] = key;
-        node.record = record;
-        node.stamp = stamp;
+        return listed;
+    }
+
+    // The area each record is the same area as: the one area that carries its
+    // tag, when the tag is not empty and the package lists it once; otherwise
+    // the area of its number, when no tag named that one. None: a new area.
+    std::vector<std::optional<std::size_t>> same_areas(const std::vector<AreaRecord>& listed) {
+        std::map<std::string, int> uses;
+        for (const AreaRecord& record : listed) ++uses[folded_tag_of(record)];
+        std::map<std::string, std::vector<std::size_t>> carrying;
+        std::map<std::uint16_t, std::size_t> numbered;
+        for (std::size_t i = 0; i < areas_.size(); ++i) {
+            carrying[folded_tag_of(areas_[i].record)].push_back(i);
+            numbered[key_of(areas_[i].record)] = i;
+        }
+        std::vector<std::optional<std::size_t>> same(listed.size());
+        std::vector<bool> by_number(listed.size(), true);
+        std::set<std::size_t> named;
+        for (std::size_t r = 0; r < listed.size(); ++r) {
+            const std::string tag = folded_tag_of(listed[r]);
+            if (tag.empty() || uses[tag] > 1 || carrying[tag].size() > 1) continue;
+            by_number[r] = false;
+            if (carrying[tag].empty()) continue;
+            same[r] = carrying[tag].front();
+            named.insert(carrying[tag].front());
+        }
+        for (std::size_t r = 0; r < listed.size(); ++r) {
+            const auto at = numbered.find(key_of(listed[r]));
+            if (by_number[r] && at != numbered.end() && !named.contains(at->second)) {
+                same[r] = at->second;
+            }
+        }
+        return same;
+    }
+
+    void merge_areas(const Bytes& inf, long long stamp) {
+        const std::vector<AreaRecord> listed = listed_records(inf);
+        const std::vector<std::optional<std::size_t>> same = same_areas(listed);
+        std::set<std::uint16_t> numbers;
+        std::set<std::size_t> described;
+        std::map<std::uint16_t, std::string> lines;  // by old key
+        for (std::size_t r = 0; r < listed.size(); ++r) {
+            numbers.insert(key_of(listed[r]));
+            if (!same[r]) {
+                described.insert(areas_.size());
+                areas_.push_back({stamp, listed[r]});
+                if (areas_.size() > k_max_areas) {
+                    out_.exit_code = 245;
+                    return;
+                }
+                continue;
+            }
+            described.insert(*same[r]);
+            Node& node = areas_[*same[r]];
+            const std::string old_number = number_of(node.record);
+            const bool moves = key_of(node.record) != key_of(listed[r]);
+            if (node.stamp < stamp) {
+                node.record = listed[r];
+                node.stamp = stamp;
+            } else if (moves) {
+                std::copy_n(listed[r].begin(), 6, node.record.begin());
+            }
+            if (moves) lines[area_key(old_number)] = move_line(old_number, node.record);
+        }
+        // An area the package leaves out, standing on a number it gives to
+        // another area, takes the lowest number from 1 that no area holds.
+        std::set<std::uint16_t> held;
+        std::map<std::uint16_t, std::size_t> put_out;
+        for (std::size_t i = 0; i < areas_.size(); ++i) {
+            const std::uint16_t key = key_of(areas_[i].record);
+            if (!described.contains(i) && numbers.contains(key)) {
+                put_out[key] = i;
+            } else {
+                held.insert(key);
+            }
+        }
+        for (const auto& [old_key, i] : put_out) {
+            std::uint16_t number = 1;
+            while (held.contains(number)) ++number;
+            held.insert(number);
+            const std::string old_number = number_of(areas_[i].record);
+            std::fill_n(areas_[i].record.begin(), 6, 0);
+            const std::string text = std::to_string(number);
+            std::copy(text.begin(), text.end(), areas_[i].record.begin());
+            lines[old_key] = move_line(old_number, areas_[i].record);
+        }
+        for (const auto& [old_key, line] : lines) out_.area_moves.push_back(line);
+    }
+
+    static std::string move_line(const std::string& old_number, const AreaRecord& record) {
+        return "Area " + old_number + " (" + tag_of(record) + ") is now area " + number_of(record) +
+               "\n";
     }
 
     void copy_chosen_area(const Bytes& mix, const Bytes& fti, const Bytes& dat, const Bytes* xti) {
@@ -319,8 +421,7 @@ class Model {
     std::string id_;
     MergedPacket out_;
     Bytes header_;
-    std::map<std::uint16_t, Node> nodes_;
-    std::map<std::string, std::uint16_t> by_text_;
+    std::vector<Node> areas_;
     Bytes fti_;
     Bytes xti_;
     std::vector<MixEntry> entries_;

@@ -4,10 +4,19 @@
 //
 //   - A package counts only when its INF (1230 bytes at least), MIX, FTI and
 //     DAT are there; the others are skipped.
-//   - Areas are merged by the number their area-number text starts with,
-//     modulo 65536; the description of the package whose INF is newer wins
-//     (equal stamps keep the earlier one), and the merged INF lists every area
-//     in ascending order behind the last package's header.
+//   - A package's area record is the same area as a merged one when both
+//     carry its echo tag (compared with a to z folded), provided the tag is
+//     not empty, the package lists it once and one merged area carries it;
+//     otherwise it is the area of its number (the number its area-number
+//     text starts with, modulo 65536), unless a tag named that area. A record
+//     that is no merged area makes a new one; a number the INF lists twice
+//     counts the first time only.
+//   - The last package's numbers win: each area it lists takes its number.
+//     An area it leaves out, on a number it gives to another area, takes the
+//     lowest number from 1 that no area holds (the old ones first). The
+//     description of the package whose INF is newer wins (equal stamps keep
+//     the earlier one); a kept description takes the new number. The merged
+//     INF lists every area in ascending order behind the last package's header.
 //   - Each package's DAT is appended whole; its whole FTI records follow the
 //     FTIs before them with their text offsets moved by the DATs before them.
 //   - A MIX record counts when it keeps messages after being cut to the whole
@@ -79,6 +88,9 @@ struct MergedPacket {
     Bytes dat;
     bool reader_index = true;
     std::optional<Bytes> new_files;
+    // "Area <old> (<echo tag>) is now area <new>\n" for each area that left its
+    // number, package by package, in the order of the old numbers.
+    std::vector<std::string> area_moves;
 
     // The merged packet's files by name (<id>.INF ... and NewFiles.BW); empty
     // when no package was merged or the merge ended at a limit.

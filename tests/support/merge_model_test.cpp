@@ -23,21 +23,78 @@ FileSet packet_of(const std::string& system, const std::vector<std::string>& num
 TEST(MergeModel, RespelledAreaTakesTheRecordsThatNameItAsTheListThenDoes) {
     // The older package's "7" is taken before the newer one respells the area
     // "07"; after that, "7" names nothing and "07" the area.
-    const FileSet older = packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}),
-                                    header_record("All", 0, 2, 1), Bytes(2, 'a'));
-    const FileSet newer = packet_of(
+    FileSet older = packet_of("old", {"7"}, mix_record({"7", 1, 0, 0}),
+                              header_record("All", 0, 2, 1), Bytes(2, 'a'));
+    FileSet newer = packet_of(
         "new", {"07"}, joined({mix_record({"7", 1, 0, 0}), mix_record({"07", 1, 1, 186})}),
         joined({header_record("All", 0, 3, 2), header_record("x", 3, 3, 3)}), Bytes(6, 'b'));
+    // Both name the area by one echo tag.
+    for (FileSet* package : {&older, &newer})
+        put_text(package->at("MYBBS.INF"), 1230 + 6, 21, "SEVEN");
     const MergedPacket model = merge_model({{older, -60}, {newer, 0}});
     ASSERT_EQ(model.exit_code, 0);
     const FileSet expected = {
-        {"MYBBS.INF", joined({inf_header({.system_name = "new"}), area_record("07", "area 07")})},
+        {"MYBBS.INF", newer.at("MYBBS.INF")},
         {"MYBBS.MIX", mix_record({"07", 2, 1, 0})},
         {"MYBBS.FTI", joined({header_record("All", 0, 2, 1), header_record("x", 5, 3, 3)})},
         {"MYBBS.DAT", joined({Bytes(2, 'a'), Bytes(6, 'b')})},
         {"MYBBS.XTI", Bytes{0, 0, 0, 0}},
     };
     EXPECT_EQ(model.files(), expected);
+}
+
+// A board that numbers its areas by their place: COMP moves up when NEW is
+// added before it, and its mail of both days is in one area, under the new number.
+TEST(MergeModel, AnAreaIsTheOneOfItsEchoTagAndTakesTheLastPackagesNumber) {
+    Packet monday;
+    monday.areas = {{.number = "1", .echotag = "LOCAL", .messages = {message_to("All", "l1\n")}},
+                    {.number = "2", .echotag = "COMP", .messages = {message_to("All", "c1\n")}}};
+    Packet tuesday;
+    tuesday.areas = {{.number = "1", .echotag = "LOCAL"},
+                     {.number = "2", .echotag = "NEW", .messages = {message_to("All", "n2\n")}},
+                     {.number = "3", .echotag = "comp", .messages = {message_to("All", "c2\n")}}};
+    const FileSet one = build_packet(monday);
+    const FileSet two = build_packet(tuesday);
+    const MergedPacket model = merge_model({{one, 0}, {two, 60}});
+    const auto shift = static_cast<std::uint32_t>(one.at("MYBBS.DAT").size());
+    const Bytes& fti1 = one.at("MYBBS.FTI");
+    const Bytes& fti2 = two.at("MYBBS.FTI");
+    const FileSet expected = {
+        {"MYBBS.INF", two.at("MYBBS.INF")},
+        {"MYBBS.MIX", joined({mix_record({"1", 1, 0, 0}), mix_record({"2", 1, 0, 186}),
+                              mix_record({"3", 2, 0, 372})})},
+        {"MYBBS.FTI", joined({fti_at(fti1, 0), fti_at(fti2, 0, shift), fti_at(fti1, 1),
+                              fti_at(fti2, 1, shift)})},
+        {"MYBBS.DAT", joined({one.at("MYBBS.DAT"), two.at("MYBBS.DAT")})},
+        {"MYBBS.XTI", Bytes(8, 0)},
+    };
+    EXPECT_EQ(model.files(), expected);
+    EXPECT_EQ(model.area_moves, std::vector<std::string>{"Area 2 (comp) is now area 3\n"});
+}
+
+// An older package gives area 2 to a new tag: B keeps its own description and
+// takes the lowest number no area holds; its mail goes with it.
+TEST(MergeModel, AnAreaThatLosesItsNumberTakesTheLowestFreeOne) {
+    Packet newer;
+    newer.areas = {{.number = "1", .echotag = "A", .messages = {message_to("All", "a\n")}},
+                   {.number = "2", .echotag = "B", .messages = {message_to("All", "b\n")}}};
+    Packet older;
+    older.areas = {{.number = "2", .echotag = "C", .messages = {message_to("All", "c\n")}}};
+    const FileSet one = build_packet(newer);
+    const FileSet two = build_packet(older);
+    const MergedPacket model = merge_model({{one, 60}, {two, 0}});
+    Bytes moved_b = inf_area_at(one, 1);
+    put_text(moved_b, 0, 6, "3");
+    const auto shift = static_cast<std::uint32_t>(one.at("MYBBS.DAT").size());
+    EXPECT_EQ(model.files().at("MYBBS.INF"),
+              joined({inf_header_of(two), inf_area_at(one, 0), inf_area_at(two, 0), moved_b}));
+    EXPECT_EQ(model.files().at("MYBBS.MIX"),
+              joined({mix_record({"1", 1, 0, 0}), mix_record({"2", 1, 0, 186}),
+                      mix_record({"3", 1, 0, 372})}));
+    EXPECT_EQ(model.files().at("MYBBS.FTI"),
+              joined({fti_at(one.at("MYBBS.FTI"), 0), fti_at(two.at("MYBBS.FTI"), 0, shift),
+                      fti_at(one.at("MYBBS.FTI"), 1)}));
+    EXPECT_EQ(model.area_moves, std::vector<std::string>{"Area 2 (B) is now area 3\n"});
 }
 
 TEST(MergeModel, StampsCompareInTwoSecondSteps) {

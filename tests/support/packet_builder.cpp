@@ -23,8 +23,9 @@ void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), fr
 
 }  // namespace
 
-Bytes dat_text(const std::string& text) {
-    Bytes bytes{' '};
+Bytes dat_text(const std::string& text, bool leading_space) {
+    Bytes bytes;
+    if (leading_space) bytes.push_back(' ');
     for (char c : text) {
         bytes.push_back(c == '\n' ? std::uint8_t{'\r'} : static_cast<std::uint8_t>(c));
     }
@@ -69,7 +70,8 @@ FileSet build_packet(const Packet& packet) {
             if (same_name(message.to, packet.login) || same_name(message.to, packet.alias)) {
                 ++record.personal_count;
             }
-            const Bytes text = message.dat_bytes ? *message.dat_bytes : dat_text(message.text);
+            const Bytes text = message.dat_bytes ? *message.dat_bytes
+                                                 : dat_text(message.text, packet.leading_space);
             append(fti, fti_record(fti_record_of(message, static_cast<std::uint32_t>(dat.size()),
                                                  message.text_length.value_or(
                                                      static_cast<std::uint32_t>(text.size())))));

@@ -18,7 +18,8 @@ struct Message {
     std::string to = "All";
     std::string subject = "Hello";
     std::string date = "01 Jan 97  12:34:56";
-    // Written after the mandatory leading space, with each '\n' turned into a CR.
+    // Written after the leading space of the format (unless the packet's writer
+    // leaves it out), with each '\n' turned into a CR.
     std::string text = "Hello there.\n";
     std::uint16_t msgnum = 1;
     std::uint16_t flags = 0;
@@ -53,6 +54,8 @@ struct Packet {
     std::string sysop = "Sam Sysop";
     std::string system_name = "My BBS";
     std::vector<Area> areas{};
+    // Some writers of today begin each text with its first character.
+    bool leading_space = true;
     // Without an override the XTI holds each message's xti_flags and xti_marks.
     bool with_xti = true;
     std::optional<Bytes> xti{};
@@ -81,8 +84,9 @@ InfHeaderRecord inf_header_record(const Packet& packet);
 FtiRecord fti_record_of(const Message& message, std::uint32_t text_offset,
                         std::uint32_t text_length);
 
-// The DAT bytes of one message text: a space, then the text with CR line ends.
-Bytes dat_text(const std::string& text);
+// The DAT bytes of one message text: a space (with `leading_space`), then the
+// text with CR line ends.
+Bytes dat_text(const std::string& text, bool leading_space = true);
 
 // A small packet: area 1 with one message to the user, area 2 with two others;
 // `variant` goes into the texts, so that packets of one ID differ.

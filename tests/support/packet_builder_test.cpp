@@ -71,6 +71,13 @@ TEST(PacketBuilder, OverridesAndExtraFiles) {
     packet.xti.reset();
     packet.with_xti = false;
     EXPECT_FALSE(build_packet(packet).contains("MYBBS.XTI"));
+    // A writer that leaves the leading space out: each text starts where its offset points.
+    packet.leading_space = false;
+    files = build_packet(packet);
+    EXPECT_EQ(to_string(files.at("MYBBS.DAT")), "Line one\rLine two\rx");
+    const auto headers = decode_fti(files.at("MYBBS.FTI"));
+    EXPECT_EQ(headers[2].text_offset, 18u);
+    EXPECT_EQ(headers[2].text_length, 1u);
 }
 
 TEST(PacketBuilder, RecordsRoundTrip) {
