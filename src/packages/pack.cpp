@@ -49,8 +49,9 @@ void refuse_to_replace_unmerged(const std::string& name, const run::PackagesSeen
     const auto matches = [&](const platform::FoundFile& f) { return same_found_file(f, *info); };
     if (std::none_of(seen.found.begin(), seen.found.end(), matches)) return;
     if (std::any_of(seen.merged_whole.begin(), seen.merged_whole.end(), matches)) return;
-    run::end_run(run::Status::packing_failed,
-                 run::format("%s was not merged whole, so it is not replaced\n", name.c_str()));
+    run::end_run(
+        run::Status::packing_failed,
+        run::format("%s was not merged whole, so it is not replaced\n", run::shown(name).c_str()));
 }
 
 // A file left in the work directory would be packed into the merged package,
