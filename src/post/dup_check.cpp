@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "post/area_walk.h"
-#include "post/checksum_set.h"
+#include "post/checksum_chains.h"
 #include "post/normalise_text.h"
-#include "post/text_blocks.h"
+#include "post/text_crc.h"
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
@@ -20,7 +20,7 @@
 namespace post {
 
 namespace {
-// Holds any text shorter than this; longer ones are not checksummed at all.
+// Holds any text shorter than this; longer ones are not normalised at all.
 constexpr std::size_t k_text_buffer_size = 0xC000;
 
 struct Files {
@@ -69,51 +69,104 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// Checksums the area's texts in order and marks each one whose checksum an
-// earlier text of the area already had.
-void mark_area(const records::MixRecord& area, const Files& files, TextBlocks& texts,
-               std::vector<std::uint8_t>& text, run::PairProgress& progress,
-               std::uint64_t remaining, std::uint64_t total) {
+// The bytes of a text that the DAT holds: all of them, or as many as it has
+// when it ends early.
+std::span<const std::uint8_t> text_in(std::span<const std::uint8_t> dat, records::FtiBytes header) {
+    const std::uint64_t offset = records::fti_text_offset(header);
+    if (offset >= dat.size()) return {};
+    const std::uint64_t held =
+        std::min<std::uint64_t>(records::fti_text_length(header), dat.size() - offset);
+    return dat.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(held));
+}
+
+// A text normalised in a buffer of its own, the mapping left as it is.
+struct NormalForm {
+    std::vector<std::uint8_t> buffer;
+    std::size_t length = 0;
+
+    void make(std::span<const std::uint8_t> text) {
+        std::copy(text.begin(), text.end(), buffer.begin());
+        length = normal_form(buffer.data(), text.size());
+    }
+    bool operator==(const NormalForm& other) const {
+        return length == other.length &&
+               std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length),
+                          other.buffer.begin());
+    }
+};
+
+// One area's headers and what the marking keeps of them.
+struct AreaTexts {
+    std::span<const std::uint8_t> dat;
+    std::vector<std::uint8_t> headers;
+    NormalForm current;
+    NormalForm earlier;
+
+    std::span<const std::uint8_t> text(std::uint32_t index) const {
+        return text_in(dat,
+                       records::fti_at(headers, std::size_t{index} * records::k_fti_record_size));
+    }
+    // Whether an earlier text of the chain of `latest` has the current text's normal form.
+    bool repeats(const ChecksumChains& chains, std::uint32_t latest) {
+        for (std::uint32_t j = latest; j != ChecksumChains::k_none; j = chains.earlier(j)) {
+            earlier.make(text(j));
+            if (earlier == current) return true;
+        }
+        return false;
+    }
+};
+
+// Normalises the area's texts in order and marks each one whose normal form an
+// earlier text of the area already had. Equal checksums only lead to the
+// texts to compare: two different texts may share one.
+void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& texts,
+               run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
     const std::uint32_t count = area.message_count;
-    std::vector<std::uint8_t> headers = run::checked_alloc(count * records::k_fti_record_size);
+    texts.headers = run::checked_alloc(count * records::k_fti_record_size);
     // Headers the file does not hold are not examined.
-    const std::size_t held =
-        run::checked_read_at(files.fti, headers.data(), headers.size(), area.header_offset) /
-        records::k_fti_record_size;
+    const std::size_t held = run::checked_read_at(files.fti, texts.headers.data(),
+                                                  texts.headers.size(), area.header_offset) /
+                             records::k_fti_record_size;
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
-    ChecksumSet seen(held);
+    ChecksumChains chains(held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i >= held) continue;
+        // A text too long to normalise is never marked and never the earlier
+        // copy of another text.
         const records::FtiBytes header =
-            records::fti_at(headers, std::size_t{i} * records::k_fti_record_size);
-        // A text too long to checksum has no checksum: it is never marked
-        // and never the earlier copy of another text.
+            records::fti_at(texts.headers, std::size_t{i} * records::k_fti_record_size);
         if (records::fti_text_length(header) >= k_text_buffer_size) continue;
-        // A DAT that ends early gives a shorter text: only the bytes it holds count.
-        const std::span<const std::uint8_t> bytes = texts.text(headers, held, i);
-        std::copy(bytes.begin(), bytes.end(), text.begin());
-        const std::uint32_t checksum = normalise_text(text.data(), bytes.size());
-        if (!seen.insert(checksum)) marks.mark(i);
+        texts.current.make(texts.text(i));
+        const std::uint32_t checksum = text_crc(texts.current.buffer.data(), texts.current.length);
+        if (texts.repeats(chains, chains.latest(checksum))) {
+            marks.mark(i);
+        } else {
+            chains.add(checksum, i);
+        }
     }
     marks.write();
 }
 }  // namespace
 
 void mark_duplicates(const run::PacketFiles& merged) {
-    std::vector<std::uint8_t> text = run::checked_alloc(k_text_buffer_size);
     const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     Files files;
     files.fti = run::checked_open(merged.fti, run::OpenMode::read_only);
     files.dat = run::checked_open(merged.dat, run::OpenMode::read_only);
     files.xti = run::checked_open(merged.xti, run::OpenMode::read_write);
 
+    // The merged DAT is read once, in order, straight from the page cache.
+    const platform::MappedFile dat = run::checked_map(files.dat);
+    AreaTexts texts{dat.bytes(),
+                    {},
+                    {run::checked_alloc(k_text_buffer_size), 0},
+                    {run::checked_alloc(k_text_buffer_size), 0}};
     run::PairProgress progress;
-    TextBlocks texts(files.dat, k_text_buffer_size);
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
-                   mark_area(area, files, texts, text, progress, remaining, total);
+                   mark_area(area, files, texts, progress, remaining, total);
                });
     // The marks were written in place: a close that fails may have lost them.
     run::checked_close(files.xti);

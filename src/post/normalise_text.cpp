@@ -197,7 +197,7 @@ std::size_t keep_visible(std::uint8_t* buffer, std::size_t start, std::size_t en
 }
 }  // namespace
 
-std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
+std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
     // The first byte is never looked at; a text of length 0 leaves nothing.
     std::size_t start = std::min<std::size_t>(1, length);
     std::size_t end = length;
@@ -232,8 +232,11 @@ std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
     cut = accept_marker(buffer, start, end, limit, k_tagline);
     if (cut != k_none) end = cut;
 
-    const std::size_t kept = keep_visible(buffer, start, end);
-    return text_crc(buffer, kept);
+    return keep_visible(buffer, start, end);
+}
+
+std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
+    return text_crc(buffer, normal_form(buffer, length));
 }
 
 }  // namespace post

@@ -1,5 +1,7 @@
 #include "run/checked_io.h"
 
+#include <utility>
+
 #include "run/interrupt.h"
 #include "run/log.h"
 #include "run/status.h"
@@ -83,6 +85,12 @@ std::optional<platform::EntryKind> checked_entry_kind(const std::string& path) {
         fail_on(path, platform::last_error(), Status::read_failed);
     }
     return kind;
+}
+
+platform::MappedFile checked_map(const File& file) {
+    platform::Mapping mapping = platform::map_for_reading(file.fd.get(), file_length(file));
+    if (mapping.error != 0) fail_on(file.path, mapping.error, Status::read_failed);
+    return std::move(mapping.file);
 }
 
 void checked_close(File& file) {

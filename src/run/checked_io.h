@@ -10,6 +10,7 @@
 
 #include "platform/fd.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace run {
 
@@ -51,6 +52,9 @@ std::uint64_t file_length(const File& file);
 // What `path` itself is, or nothing when it is absent; 242 "Error Reading
 // File" when that cannot be told, which is no absence.
 std::optional<platform::EntryKind> checked_entry_kind(const std::string& path);
+// The whole of an open file mapped for reading in order; 242 "Error Reading
+// File" when it cannot be mapped.
+platform::MappedFile checked_map(const File& file);
 // Closes a file that was written; 243 "Error Writing File" when the system
 // reports that its data may not all have arrived.
 void checked_close(File& file);
