@@ -69,14 +69,19 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// The bytes of a text that the DAT holds: all of them, or as many as it has
-// when it ends early.
-std::span<const std::uint8_t> text_in(std::span<const std::uint8_t> dat, records::FtiBytes header) {
-    const std::uint64_t offset = records::fti_text_offset(header);
-    if (offset >= dat.size()) return {};
+// Where the bytes of a text lie that the DAT holds: all of them, or as many
+// as it has when it ends early.
+struct TextPlace {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+TextPlace place_in(std::size_t dat_size, records::FtiBytes header) {
+    const std::uint32_t offset = records::fti_text_offset(header);
+    if (offset >= dat_size) return {};
     const std::uint64_t held =
-        std::min<std::uint64_t>(records::fti_text_length(header), dat.size() - offset);
-    return dat.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(held));
+        std::min<std::uint64_t>(records::fti_text_length(header), dat_size - offset);
+    return {offset, static_cast<std::uint32_t>(held)};
 }
 
 // A text normalised in a buffer of its own, the mapping left as it is.
@@ -95,25 +100,79 @@ struct NormalForm {
     }
 };
 
-// One area's headers and what the marking keeps of them.
+// One area's headers and what the marking keeps of its texts.
 struct AreaTexts {
     std::span<const std::uint8_t> dat;
     std::vector<std::uint8_t> headers;
-    NormalForm current;
+    // Of each text normalised so far, by index: a compact list, which an
+    // earlier copy is found in at less cost than in the headers.
+    std::vector<TextPlace> places;
+    NormalForm forms[2];  // the text in hand and the one waiting
     NormalForm earlier;
 
-    std::span<const std::uint8_t> text(std::uint32_t index) const {
-        return text_in(dat,
-                       records::fti_at(headers, std::size_t{index} * records::k_fti_record_size));
+    std::span<const std::uint8_t> bytes(std::uint32_t index) const {
+        return dat.subspan(places[index].offset, places[index].length);
     }
-    // Whether an earlier text of the chain of `latest` has the current text's normal form.
-    bool repeats(const ChecksumChains& chains, std::uint32_t latest) {
-        for (std::uint32_t j = latest; j != ChecksumChains::k_none; j = chains.earlier(j)) {
-            earlier.make(text(j));
-            if (earlier == current) return true;
+};
+
+// The marking of one area's texts in order. A text whose checksum an earlier
+// text had waits while the next one is normalised, so that the earlier text's
+// bytes, asked for meanwhile, are at hand to be normalised again and compared.
+class AreaMarking {
+  public:
+    AreaMarking(AreaTexts& texts, DuplicateMarks& marks, std::size_t held)
+        : texts_(texts), marks_(marks), chains_(held) {}
+
+    // Takes the text of `index`, whose place is known.
+    void take(std::uint32_t index) {
+        NormalForm& form = texts_.forms[1 - waiting_form_];
+        form.make(texts_.bytes(index));
+        settle();
+        const std::uint32_t checksum = text_crc(form.buffer.data(), form.length);
+        const std::uint32_t latest = chains_.latest(checksum);
+        if (latest == ChecksumChains::k_none) {
+            chains_.add(checksum, index);
+            return;
         }
-        return false;
+        const std::span<const std::uint8_t> earlier = texts_.bytes(latest);
+        for (std::size_t at = 0; at < std::min<std::size_t>(earlier.size(), 512); at += 64) {
+            __builtin_prefetch(earlier.data() + at);
+        }
+        waiting_ = {index, checksum, latest};
+        waiting_form_ = 1 - waiting_form_;
     }
+
+    // Marks the waiting text when an earlier text of its checksum has its
+    // normal form, or else puts it in their chain.
+    void settle() {
+        if (waiting_.latest == ChecksumChains::k_none) return;
+        const NormalForm& form = texts_.forms[waiting_form_];
+        bool repeats = false;
+        for (std::uint32_t j = waiting_.latest; j != ChecksumChains::k_none && !repeats;
+             j = chains_.earlier(j)) {
+            texts_.earlier.make(texts_.bytes(j));
+            repeats = texts_.earlier == form;
+        }
+        if (repeats) {
+            marks_.mark(waiting_.index);
+        } else {
+            chains_.add(waiting_.checksum, waiting_.index);
+        }
+        waiting_.latest = ChecksumChains::k_none;
+    }
+
+  private:
+    struct Waiting {
+        std::uint32_t index = 0;
+        std::uint32_t checksum = 0;
+        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
+    };
+
+    AreaTexts& texts_;
+    DuplicateMarks& marks_;
+    ChecksumChains chains_;
+    Waiting waiting_;
+    int waiting_form_ = 0;
 };
 
 // Normalises the area's texts in order and marks each one whose normal form an
@@ -129,7 +188,8 @@ void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& te
                              records::k_fti_record_size;
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
-    ChecksumChains chains(held);
+    texts.places.assign(held, {});
+    AreaMarking marking(texts, marks, held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i >= held) continue;
@@ -138,14 +198,10 @@ void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& te
         const records::FtiBytes header =
             records::fti_at(texts.headers, std::size_t{i} * records::k_fti_record_size);
         if (records::fti_text_length(header) >= k_text_buffer_size) continue;
-        texts.current.make(texts.text(i));
-        const std::uint32_t checksum = text_crc(texts.current.buffer.data(), texts.current.length);
-        if (texts.repeats(chains, chains.latest(checksum))) {
-            marks.mark(i);
-        } else {
-            chains.add(checksum, i);
-        }
+        texts.places[i] = place_in(texts.dat.size(), header);
+        marking.take(i);
     }
+    marking.settle();
     marks.write();
 }
 }  // namespace
@@ -159,10 +215,12 @@ void mark_duplicates(const run::PacketFiles& merged) {
 
     // The merged DAT is read once, in order, straight from the page cache.
     const platform::MappedFile dat = run::checked_map(files.dat);
-    AreaTexts texts{dat.bytes(),
-                    {},
-                    {run::checked_alloc(k_text_buffer_size), 0},
-                    {run::checked_alloc(k_text_buffer_size), 0}};
+    AreaTexts texts{
+        dat.bytes(),
+        {},
+        {},
+        {{run::checked_alloc(k_text_buffer_size), 0}, {run::checked_alloc(k_text_buffer_size), 0}},
+        {run::checked_alloc(k_text_buffer_size), 0}};
     run::PairProgress progress;
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
