@@ -18,13 +18,15 @@
  *   MGX_FAULT_ERRNO   the error the call fails with
  *   MGX_FAULT_MODE    "fail" (default), or "short" for write: the call stores
  *                     half of its bytes and every later write to a file fails
- *                     with MGX_FAULT_ERRNO, as on a disk that has become full
+ *                     with MGX_FAULT_ERRNO, as on a disk that has become full;
+ *                     for copy_file_range "short" copies half of the bytes
+ *                     asked for, and "none" copies nothing and gives 0
  *   MGX_FAULT_SIGNAL  instead of failing, send this signal to the process at
  *                     the call (after it, for spawn: while the child runs)
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
- * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir and stat (stat,
- * lstat, fstat). Those on a descriptor count only on regular files: a pipe's
+ * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
+ * lstat, fstat) and copy_file_range. Those on a descriptor count only on regular files: a pipe's
  * traffic depends on timing, and the console is not a file mgx keeps. A
  * failing close or fsync of a file loses what was written, as the kernel may:
  * close undoes the writes made through the descriptor, fsync empties the
@@ -58,6 +60,7 @@ enum op {
     OP_OPENDIR,
     OP_READDIR,
     OP_STAT,
+    OP_COPY_RANGE,
     OP_COUNT,
     OP_ANY = OP_COUNT,
     OP_NONE
@@ -65,7 +68,8 @@ enum op {
 
 static const char* const op_names[OP_COUNT] = {"open",   "read",   "write", "close",
                                                "fsync",  "rename", "unlink", "spawn",
-                                               "seek",   "opendir", "readdir", "stat"};
+                                               "seek",   "opendir", "readdir", "stat",
+                                               "copy_file_range"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -74,6 +78,7 @@ static enum op g_op = OP_NONE;
 static long g_at = 0;
 static int g_errno = EIO;
 static int g_short = 0;
+static int g_none = 0; /* copy_file_range: copy nothing */
 static int g_signal = 0;
 static int g_trace = 0;
 static int g_disk_full = 0;
@@ -110,6 +115,7 @@ static struct dirent* (*real_readdir)(DIR*);
 static int (*real_stat)(const char*, struct stat*);
 static int (*real_lstat)(const char*, struct stat*);
 static int (*real_fstat)(int, struct stat*);
+static ssize_t (*real_copy_file_range)(int, off_t*, int, off_t*, size_t, unsigned);
 
 static void next_definition(void* slot, const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
@@ -135,6 +141,7 @@ static void find_definitions(void) {
     next_definition(&real_stat, "stat");
     next_definition(&real_lstat, "lstat");
     next_definition(&real_fstat, "fstat");
+    next_definition(&real_copy_file_range, "copy_file_range");
 }
 
 static void report(const char* line) {
@@ -193,6 +200,7 @@ static void set_up(void) {
     g_trace = getenv("MGX_FAULT_TRACE") != NULL;
     const char* mode = getenv("MGX_FAULT_MODE");
     g_short = mode != NULL && strcmp(mode, "short") == 0;
+    g_none = mode != NULL && strcmp(mode, "none") == 0;
     /* The children mgx starts inherit its environment. */
     unsetenv("LD_PRELOAD");
     g_state = ACTIVE;
@@ -543,3 +551,24 @@ int fstat(int handle, struct stat* info) {
     return real_fstat(handle, info);
 }
 
+/* ---- copy_file_range: the kernel's copy between two files ----
+ * Failing gives the error (a refusal such as EXDEV or ENOSYS, or EIO); with
+ * "short" the call copies half of the bytes asked for, with "none" nothing. */
+
+ssize_t copy_file_range(int from, off_t* from_offset, int to, off_t* to_offset, size_t count,
+                        unsigned flags) {
+    if (active()) {
+        char what[4096];
+        describe_handle(to, what, sizeof what);
+        int unused = 0;
+        if (count_call(OP_COPY_RANGE, what, 0, &unused) == FAIL) {
+            if (g_none) return 0;
+            if (g_short) count /= 2;
+            if (!g_short) {
+                errno = g_errno;
+                return -1;
+            }
+        }
+    }
+    return real_copy_file_range(from, from_offset, to, to_offset, count, flags);
+}
