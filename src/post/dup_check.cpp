@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/memory.h"
 #include "post/area_walk.h"
 #include "post/checksum_chains.h"
 #include "post/normalise_text.h"
@@ -76,6 +77,14 @@ struct TextPlace {
     std::uint32_t length = 0;
 };
 
+// Where a normal form lies among the kept ones; `length` is k_not_kept when
+// it did not fit.
+struct KeptPlace {
+    static constexpr std::uint32_t k_not_kept = 0xFFFFFFFFu;
+    std::uint32_t offset = 0;
+    std::uint32_t length = k_not_kept;
+};
+
 TextPlace place_in(std::size_t dat_size, records::FtiBytes header) {
     const std::uint32_t offset = records::fti_text_offset(header);
     if (offset >= dat_size) return {};
@@ -93,11 +102,7 @@ struct NormalForm {
         std::copy(text.begin(), text.end(), buffer.begin());
         length = normal_form(buffer.data(), text.size());
     }
-    bool operator==(const NormalForm& other) const {
-        return length == other.length &&
-               std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length),
-                          other.buffer.begin());
-    }
+    std::span<const std::uint8_t> bytes() const { return {buffer.data(), length}; }
 };
 
 // One area's headers and what the marking keeps of its texts.
@@ -109,9 +114,39 @@ struct AreaTexts {
     std::vector<TextPlace> places;
     NormalForm forms[2];  // the text in hand and the one waiting
     NormalForm earlier;
+    // The normal forms of the area's texts with no earlier copy, while they
+    // fit in its capacity, and where each one lies.
+    std::vector<std::uint8_t> kept;
+    std::vector<KeptPlace> kept_places;
 
     std::span<const std::uint8_t> bytes(std::uint32_t index) const {
         return dat.subspan(places[index].offset, places[index].length);
+    }
+    void keep(std::uint32_t index, const NormalForm& form) {
+        if (kept.capacity() - kept.size() < form.length) return;
+        kept_places[index] = {static_cast<std::uint32_t>(kept.size()),
+                              static_cast<std::uint32_t>(form.length)};
+        kept.insert(kept.end(), form.buffer.begin(),
+                    form.buffer.begin() + static_cast<std::ptrdiff_t>(form.length));
+    }
+    // The earlier text's normal form: the kept one, or the text normalised again.
+    std::span<const std::uint8_t> form_of(std::uint32_t index) {
+        const KeptPlace place = kept_places[index];
+        if (place.length != KeptPlace::k_not_kept)
+            return {kept.data() + place.offset, place.length};
+        earlier.make(bytes(index));
+        return earlier.bytes();
+    }
+    // Asks for the earlier text's form (or bytes) ahead of its use.
+    void prefetch(std::uint32_t index) const {
+        const KeptPlace place = kept_places[index];
+        const std::span<const std::uint8_t> wanted =
+            place.length != KeptPlace::k_not_kept
+                ? std::span<const std::uint8_t>(kept.data() + place.offset, place.length)
+                : bytes(index);
+        for (std::size_t at = 0; at < std::min<std::size_t>(wanted.size(), 512); at += 64) {
+            __builtin_prefetch(wanted.data() + at);
+        }
     }
 };
 
@@ -132,12 +167,10 @@ class AreaMarking {
         const std::uint32_t latest = chains_.latest(checksum);
         if (latest == ChecksumChains::k_none) {
             chains_.add(checksum, index);
+            texts_.keep(index, form);
             return;
         }
-        const std::span<const std::uint8_t> earlier = texts_.bytes(latest);
-        for (std::size_t at = 0; at < std::min<std::size_t>(earlier.size(), 512); at += 64) {
-            __builtin_prefetch(earlier.data() + at);
-        }
+        texts_.prefetch(latest);
         waiting_ = {index, checksum, latest};
         waiting_form_ = 1 - waiting_form_;
     }
@@ -150,13 +183,15 @@ class AreaMarking {
         bool repeats = false;
         for (std::uint32_t j = waiting_.latest; j != ChecksumChains::k_none && !repeats;
              j = chains_.earlier(j)) {
-            texts_.earlier.make(texts_.bytes(j));
-            repeats = texts_.earlier == form;
+            const std::span<const std::uint8_t> earlier = texts_.form_of(j);
+            repeats = std::equal(earlier.begin(), earlier.end(), form.bytes().begin(),
+                                 form.bytes().end());
         }
         if (repeats) {
             marks_.mark(waiting_.index);
         } else {
             chains_.add(waiting_.checksum, waiting_.index);
+            texts_.keep(waiting_.index, form);
         }
         waiting_.latest = ChecksumChains::k_none;
     }
@@ -189,6 +224,8 @@ void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& te
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
     texts.places.assign(held, {});
+    texts.kept.clear();
+    texts.kept_places.assign(held, {});
     AreaMarking marking(texts, marks, held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
@@ -206,7 +243,7 @@ void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& te
 }
 }  // namespace
 
-void mark_duplicates(const run::PacketFiles& merged) {
+void mark_duplicates(const run::PacketFiles& merged, std::size_t kept_forms_size) {
     const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     Files files;
     files.fti = run::checked_open(merged.fti, run::OpenMode::read_only);
@@ -220,7 +257,11 @@ void mark_duplicates(const run::PacketFiles& merged) {
         {},
         {},
         {{run::checked_alloc(k_text_buffer_size), 0}, {run::checked_alloc(k_text_buffer_size), 0}},
-        {run::checked_alloc(k_text_buffer_size), 0}};
+        {run::checked_alloc(k_text_buffer_size), 0},
+        {},
+        {}};
+    texts.kept.reserve(kept_forms_size);
+    platform::advise_huge_pages(texts.kept.data(), kept_forms_size);
     run::PairProgress progress;
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {

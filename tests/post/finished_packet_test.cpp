@@ -254,10 +254,14 @@ TEST_F(FinishedPacket, ChecksumsThatCollideMarkOnlyEqualNormalForms) {
         marks.push_back(c.duplicate ? 0x08 : 0);
     }
     const Packet p = build_packet(messages);
-    write_packet(p);
-    post::mark_duplicates(merging_.merged);
-    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, marks));
-    EXPECT_EQ(read_file(dest("DAT")), p.dat);
+    // Every earlier form normalised again, some of them, or none.
+    for (const std::size_t kept :
+         {std::size_t{0}, zero_a.size() + zero_b.size(), post::k_kept_forms_size}) {
+        write_packet(p);
+        post::mark_duplicates(merging_.merged, kept);
+        EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, marks)) << kept << " bytes kept";
+        EXPECT_EQ(read_file(dest("DAT")), p.dat);
+    }
 }
 
 TEST_F(FinishedPacket, EmptyDatMarksEmptyTexts) {
