@@ -4,10 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/memory.h"
+#include "post/area_texts.h"
 #include "post/area_walk.h"
 #include "post/checksum_chains.h"
-#include "post/normalise_text.h"
 #include "post/text_crc.h"
 #include "records/fti_record.h"
 #include "records/mix_record.h"
@@ -21,9 +20,6 @@
 namespace post {
 
 namespace {
-// Holds any text shorter than this; longer ones are not normalised at all.
-constexpr std::size_t k_text_buffer_size = 0xC000;
-
 struct Files {
     run::File fti;
     run::File dat;
@@ -70,89 +66,10 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// Where the bytes of a text lie that the DAT holds: all of them, or as many
-// as it has when it ends early.
-struct TextPlace {
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-};
-
-// Where a normal form lies among the kept ones; `length` is k_not_kept when
-// it did not fit.
-struct KeptPlace {
-    static constexpr std::uint32_t k_not_kept = 0xFFFFFFFFu;
-    std::uint32_t offset = 0;
-    std::uint32_t length = k_not_kept;
-};
-
-TextPlace place_in(std::size_t dat_size, records::FtiBytes header) {
-    const std::uint32_t offset = records::fti_text_offset(header);
-    if (offset >= dat_size) return {};
-    const std::uint64_t held =
-        std::min<std::uint64_t>(records::fti_text_length(header), dat_size - offset);
-    return {offset, static_cast<std::uint32_t>(held)};
-}
-
-// A text normalised in a buffer of its own, the mapping left as it is.
-struct NormalForm {
-    std::vector<std::uint8_t> buffer;
-    std::size_t length = 0;
-
-    void make(std::span<const std::uint8_t> text) {
-        std::copy(text.begin(), text.end(), buffer.begin());
-        length = normal_form(buffer.data(), text.size());
-    }
-    std::span<const std::uint8_t> bytes() const { return {buffer.data(), length}; }
-};
-
-// One area's headers and what the marking keeps of its texts.
-struct AreaTexts {
-    std::span<const std::uint8_t> dat;
-    std::vector<std::uint8_t> headers;
-    // Of each text normalised so far, by index: a compact list, which an
-    // earlier copy is found in at less cost than in the headers.
-    std::vector<TextPlace> places;
-    NormalForm forms[2];  // the text in hand and the one waiting
-    NormalForm earlier;
-    // The normal forms of the area's texts with no earlier copy, while they
-    // fit in its capacity, and where each one lies.
-    std::vector<std::uint8_t> kept;
-    std::vector<KeptPlace> kept_places;
-
-    std::span<const std::uint8_t> bytes(std::uint32_t index) const {
-        return dat.subspan(places[index].offset, places[index].length);
-    }
-    void keep(std::uint32_t index, const NormalForm& form) {
-        if (kept.capacity() - kept.size() < form.length) return;
-        kept_places[index] = {static_cast<std::uint32_t>(kept.size()),
-                              static_cast<std::uint32_t>(form.length)};
-        kept.insert(kept.end(), form.buffer.begin(),
-                    form.buffer.begin() + static_cast<std::ptrdiff_t>(form.length));
-    }
-    // The earlier text's normal form: the kept one, or the text normalised again.
-    std::span<const std::uint8_t> form_of(std::uint32_t index) {
-        const KeptPlace place = kept_places[index];
-        if (place.length != KeptPlace::k_not_kept)
-            return {kept.data() + place.offset, place.length};
-        earlier.make(bytes(index));
-        return earlier.bytes();
-    }
-    // Asks for the earlier text's form (or bytes) ahead of its use.
-    void prefetch(std::uint32_t index) const {
-        const KeptPlace place = kept_places[index];
-        const std::span<const std::uint8_t> wanted =
-            place.length != KeptPlace::k_not_kept
-                ? std::span<const std::uint8_t>(kept.data() + place.offset, place.length)
-                : bytes(index);
-        for (std::size_t at = 0; at < std::min<std::size_t>(wanted.size(), 512); at += 64) {
-            __builtin_prefetch(wanted.data() + at);
-        }
-    }
-};
-
 // The marking of one area's texts in order. A text whose checksum an earlier
 // text had waits while the next one is normalised, so that the earlier text's
-// bytes, asked for meanwhile, are at hand to be normalised again and compared.
+// kept form, or its bytes to be normalised again, asked for meanwhile, are at
+// hand when the two are compared.
 class AreaMarking {
   public:
     AreaMarking(AreaTexts& texts, DuplicateMarks& marks, std::size_t held)
@@ -216,16 +133,14 @@ class AreaMarking {
 void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& texts,
                run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
     const std::uint32_t count = area.message_count;
-    texts.headers = run::checked_alloc(count * records::k_fti_record_size);
+    std::vector<std::uint8_t> headers = run::checked_alloc(count * records::k_fti_record_size);
     // Headers the file does not hold are not examined.
-    const std::size_t held = run::checked_read_at(files.fti, texts.headers.data(),
-                                                  texts.headers.size(), area.header_offset) /
-                             records::k_fti_record_size;
+    const std::size_t held =
+        run::checked_read_at(files.fti, headers.data(), headers.size(), area.header_offset) /
+        records::k_fti_record_size;
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
-    texts.places.assign(held, {});
-    texts.kept.clear();
-    texts.kept_places.assign(held, {});
+    texts.start_area(held);
     AreaMarking marking(texts, marks, held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
@@ -233,9 +148,9 @@ void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& te
         // A text too long to normalise is never marked and never the earlier
         // copy of another text.
         const records::FtiBytes header =
-            records::fti_at(texts.headers, std::size_t{i} * records::k_fti_record_size);
+            records::fti_at(headers, std::size_t{i} * records::k_fti_record_size);
         if (records::fti_text_length(header) >= k_text_buffer_size) continue;
-        texts.places[i] = place_in(texts.dat.size(), header);
+        texts.place(i, header);
         marking.take(i);
     }
     marking.settle();
@@ -252,16 +167,7 @@ void mark_duplicates(const run::PacketFiles& merged, std::size_t kept_forms_size
 
     // The merged DAT is read once, in order, straight from the page cache.
     const platform::MappedFile dat = run::checked_map(files.dat);
-    AreaTexts texts{
-        dat.bytes(),
-        {},
-        {},
-        {{run::checked_alloc(k_text_buffer_size), 0}, {run::checked_alloc(k_text_buffer_size), 0}},
-        {run::checked_alloc(k_text_buffer_size), 0},
-        {},
-        {}};
-    texts.kept.reserve(kept_forms_size);
-    platform::advise_huge_pages(texts.kept.data(), kept_forms_size);
+    AreaTexts texts(dat.bytes(), kept_forms_size);
     run::PairProgress progress;
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
