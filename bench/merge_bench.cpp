@@ -11,7 +11,7 @@
 // measured in the same rounds on the same packages, and the merged packets
 // of both are compared file by file.
 //
-//   merge_bench [runs] [--baseline PATH] [--mgx PATH] [--small-only]
+//   merge_bench [runs] [--baseline PATH] [--mgx PATH] [--small-only | --large-only]
 //
 // Default: 3 runs per case (the median is shown), the mgx built beside this.
 
@@ -49,6 +49,7 @@ struct Options {
     int runs = 3;
     std::vector<Binary> binaries;
     bool small_only = false;
+    bool large_only = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -63,12 +64,14 @@ Options parse(int argc, char** argv) {
             current = argv[++i];
         } else if (arg == "--small-only") {
             options.small_only = true;
+        } else if (arg == "--large-only") {
+            options.large_only = true;
         } else if (!arg.empty() && arg[0] != '-') {
             options.runs = std::max(1, std::atoi(arg.c_str()));
         } else {
-            std::fprintf(
-                stderr,
-                "usage: merge_bench [runs] [--baseline PATH] [--mgx PATH] [--small-only]\n");
+            std::fprintf(stderr,
+                         "usage: merge_bench [runs] [--baseline PATH] [--mgx PATH] [--small-only | "
+                         "--large-only]\n");
             std::exit(2);
         }
     }
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
     }
     for (const bench::TextKind kind : {bench::TextKind::realistic, bench::TextKind::short_texts}) {
         std::vector<double> alone_per_message[2];  // [size][binary]
-        for (int s = 0; s < (options.small_only ? 1 : 2); ++s) {
+        for (int s = options.large_only ? 1 : 0; s < (options.small_only ? 1 : 2); ++s) {
             const bench::CorpusShape& shape = shapes[s];
             const fs::path packages = root / "packages";
             fs::remove_all(root);
@@ -269,7 +272,7 @@ int main(int argc, char** argv) {
             }
             fs::remove_all(root);
         }
-        if (!options.small_only) {
+        if (!options.small_only && !options.large_only) {
             std::printf("  per-message ratio of /D /S alone (CPU), large / small:");
             for (std::size_t b = 0; b < options.binaries.size(); ++b) {
                 std::printf(" %s %.2f", options.binaries[b].label.c_str(),
