@@ -26,12 +26,12 @@
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
  * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
- * lstat, fstat) and copy_file_range. Those on a descriptor count only on regular files: a pipe's
- * traffic depends on timing, and the console is not a file mgx keeps. A
- * failing close or fsync of a file loses what was written, as the kernel may:
- * close undoes the writes made through the descriptor, fsync empties the
- * file, so that a program that ignores the result is caught by what it then
- * uses. */
+ * lstat, fstat) and copy_file_range. Those on a descriptor count only on
+ * regular files: a pipe's traffic depends on timing, and the console is not
+ * a file mgx keeps. A failing close or fsync of a file loses what was
+ * written, as the kernel may: close undoes the writes made through the
+ * descriptor, fsync empties the file, so that a program that ignores the
+ * result is caught by what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -563,11 +563,11 @@ ssize_t copy_file_range(int from, off_t* from_offset, int to, off_t* to_offset, 
         int unused = 0;
         if (count_call(OP_COPY_RANGE, what, 0, &unused) == FAIL) {
             if (g_none) return 0;
-            if (g_short) count /= 2;
             if (!g_short) {
                 errno = g_errno;
                 return -1;
             }
+            count /= 2;
         }
     }
     return real_copy_file_range(from, from_offset, to, to_offset, count, flags);
