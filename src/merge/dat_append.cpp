@@ -14,14 +14,16 @@ namespace merge {
 
 namespace {
 
+// A copy goes in chunks of the copy buffer's size, with a progress line before each.
 std::size_t chunk_at(std::uint64_t at, std::uint64_t length) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(length - at, run::k_copy_buffer_size));
 }
 
-// The progress lines of a copy of `length` bytes in chunks, for a move.
-void show_chunk_progress(std::uint64_t length) {
-    run::ReadProgress progress{length};
-    for (std::uint64_t at = 0; at < length; at += chunk_at(at, length)) {
+// The progress lines of the chunks that start in [from, to) of a copy of
+// `length` bytes.
+void show_chunk_progress(run::ReadProgress& progress, std::uint64_t length, std::uint64_t from,
+                         std::uint64_t to) {
+    for (std::uint64_t at = from; at < to; at += chunk_at(at, length)) {
         run::show_read_progress(progress, length - at);
     }
 }
@@ -44,40 +46,43 @@ bool moved_into_place(const run::File& source, const std::string& merged_dat) {
     return true;
 }
 
-// Reads and writes part of a chunk; bytes the source lacks go out as zero bytes.
-void copy_through(const run::File& source, std::uint64_t at, const run::File& destination,
-                  std::uint64_t to, std::size_t size, std::vector<std::uint8_t>& buffer) {
-    if (buffer.empty()) buffer = run::checked_alloc(run::k_copy_buffer_size);
-    const std::size_t got = run::checked_read_at(source, buffer.data(), size, at);
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
-              buffer.begin() + static_cast<std::ptrdiff_t>(size), std::uint8_t{0});
-    run::checked_write_at(destination, buffer.data(), size, to);
+// Reads and writes [at, end) of the source in chunks; bytes the source lacks
+// go out as zero bytes.
+void copy_through(const run::File& source, std::uint64_t at, std::uint64_t end,
+                  const run::File& destination, std::uint64_t base,
+                  std::vector<std::uint8_t>& buffer) {
+    if (at < end && buffer.empty()) buffer = run::checked_alloc(run::k_copy_buffer_size);
+    for (; at < end; at += chunk_at(at, end)) {
+        const std::size_t size = chunk_at(at, end);
+        const std::size_t got = run::checked_read_at(source, buffer.data(), size, at);
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(size), std::uint8_t{0});
+        run::checked_write_at(destination, buffer.data(), size, base + at);
+    }
 }
 
-// Copies `length` bytes of `source` onto `destination` from `base` on, in the
-// chunks and with the progress lines of copy_chunks. The kernel copies each
-// chunk, until it refuses these files or makes no progress (the source ended
-// early); from there on the rest is read and written.
+// Copies `length` bytes of `source` onto `destination` from `base` on, with
+// the progress lines of copy_chunks. The kernel copies a mebibyte a call (a
+// call per chunk would cost the kernel more than the copy), each step after
+// the lines of its chunks, until it refuses these files or makes no progress
+// (the source ended early); from there on the rest is read and written.
 void append_by_kernel(const run::File& source, const run::File& destination, std::uint64_t base,
                       std::uint64_t length) {
+    constexpr std::uint64_t k_step = std::uint64_t{32} * run::k_copy_buffer_size;
     run::ReadProgress progress{length};
     std::vector<std::uint8_t> buffer;
     bool by_kernel = true;
     for (std::uint64_t at = 0; at < length;) {
-        run::show_read_progress(progress, length - at);
-        const std::size_t size = chunk_at(at, length);
-        std::size_t copied = 0;
-        while (by_kernel && copied < size) {
-            const std::size_t step = run::checked_copy_in_kernel(source, at + copied, destination,
-                                                                 base + at + copied, size - copied);
-            by_kernel = step != 0;
-            copied += step;
+        const std::uint64_t end = std::min(length, at + k_step);
+        show_chunk_progress(progress, length, at, end);
+        while (by_kernel && at < end) {
+            const std::size_t copied = run::checked_copy_in_kernel(
+                source, at, destination, base + at, static_cast<std::size_t>(end - at));
+            by_kernel = copied != 0;
+            at += copied;
         }
-        if (copied < size) {
-            copy_through(source, at + copied, destination, base + at + copied, size - copied,
-                         buffer);
-        }
-        at += size;
+        copy_through(source, at, end, destination, base, buffer);
+        at = end;
     }
 }
 
@@ -88,7 +93,8 @@ std::uint32_t append_package_dat(const run::PacketFiles& files, const std::strin
     const std::uint64_t length = run::file_length(source);
     std::uint32_t base = 0;
     if (moved_into_place(source, merged_dat)) {
-        show_chunk_progress(length);
+        run::ReadProgress progress{length};
+        show_chunk_progress(progress, length, 0, length);
     } else {
         // Not opened for appending: the kernel copies only to a given offset.
         run::File destination = run::checked_open(merged_dat, run::OpenMode::read_write_create);
