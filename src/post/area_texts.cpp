@@ -50,7 +50,8 @@ void AreaTexts::keep(std::uint32_t index, const NormalForm& form) {
     if (kept_.capacity() - kept_.size() < form.length) return;
     kept_places_[index] = {static_cast<std::uint32_t>(kept_.size()),
                            static_cast<std::uint32_t>(form.length)};
-    kept_.insert(kept_.end(), form.bytes().begin(), form.bytes().end());
+    const std::span<const std::uint8_t> bytes = form.bytes();
+    kept_.insert(kept_.end(), bytes.begin(), bytes.end());
 }
 
 std::span<const std::uint8_t> AreaTexts::kept_form(KeptPlace place) const {

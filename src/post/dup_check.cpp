@@ -97,12 +97,12 @@ class AreaMarking {
     void settle() {
         if (waiting_.latest == ChecksumChains::k_none) return;
         const NormalForm& form = texts_.forms[waiting_form_];
+        const std::span<const std::uint8_t> bytes = form.bytes();
         bool repeats = false;
         for (std::uint32_t j = waiting_.latest; j != ChecksumChains::k_none && !repeats;
              j = chains_.earlier(j)) {
             const std::span<const std::uint8_t> earlier = texts_.form_of(j);
-            repeats = std::equal(earlier.begin(), earlier.end(), form.bytes().begin(),
-                                 form.bytes().end());
+            repeats = std::equal(earlier.begin(), earlier.end(), bytes.begin(), bytes.end());
         }
         if (repeats) {
             marks_.mark(waiting_.index);
