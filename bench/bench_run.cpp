@@ -75,17 +75,94 @@ QuietStdout::~QuietStdout() {
     close(saved_);
 }
 
-RunCost run_mgx(const std::string& binary, const std::string& rusage_shim, const fs::path& packages,
-                const fs::path& work, const std::vector<std::string>& args) {
+namespace {
+// Copies the regular files of `packages` into `work`, made afresh, keeping
+// their modification times; gives the copies oldest first (mgx's merge order).
+std::vector<fs::path> copy_packages(const fs::path& packages, const fs::path& work) {
     fs::remove_all(work);
     fs::create_directories(work);
-    // mgx merges the packages oldest first: the copies keep the times of the originals.
+    std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(packages)) {
         if (!entry.is_regular_file()) continue;
         const fs::path copy = work / entry.path().filename();
         fs::copy_file(entry.path(), copy);
         fs::last_write_time(copy, fs::last_write_time(entry.path()));
+        copies.push_back(copy);
     }
+    std::sort(copies.begin(), copies.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return copies;
+}
+
+void run_or_fail(const std::string& program, const std::vector<std::string>& args) {
+    if (testsupport::run_child_program(program, args, "", 600, platform::ChildOutput::discard) !=
+        0) {
+        fail(program + " failed in the reference");
+    }
+}
+
+// `cat` of `files` into `out`.
+void cat_into(const std::vector<std::string>& files, const fs::path& out) {
+    std::vector<std::string> words = {"cat"};
+    words.insert(words.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) fail("cannot fork");
+    if (child == 0) {
+        const int into = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (into < 0 || dup2(into, STDOUT_FILENO) < 0) _exit(127);
+        execvp("cat", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) fail("waitpid failed");
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("cat failed in the reference");
+}
+}  // namespace
+
+double run_reference(const fs::path& packages, const fs::path& work) {
+    const std::vector<fs::path> copies = copy_packages(packages, work);
+    const fs::path dest = work / "$$_D_$$.TMP";
+    const fs::path packed = work / "$$_P_$$.TMP";
+    fs::create_directories(dest);
+    const Stopwatch clock;
+    std::vector<fs::path> unpacked;
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        unpacked.push_back(work / ("$$_S_$$." + std::to_string(k)));
+        run_or_fail("unzip",
+                    {"-qq", "-j", "-o", copies[k].string(), "-d", unpacked.back().string()});
+    }
+    std::vector<std::string> members;
+    for (const char* extension : {"DAT", "FTI", "INF", "MIX", "XTI"}) {
+        const std::string name = std::string("BENCH.") + extension;
+        std::vector<std::string> parts;
+        for (const fs::path& dir : unpacked) {
+            if (fs::exists(dir / name)) parts.push_back((dir / name).string());
+        }
+        // The merged INF is one package's, with the areas of all.
+        if (std::string(extension) == "INF" && !parts.empty()) parts = {parts.back()};
+        if (parts.empty()) continue;
+        cat_into(parts, dest / name);
+        members.push_back((dest / name).string());
+    }
+    std::vector<std::string> zip_args = {"-j",  "-9",  "-q", "-X",          "-D",
+                                         "-MM", "-nw", "-b", dest.string(), packed.string()};
+    zip_args.insert(zip_args.end(), members.begin(), members.end());
+    run_or_fail("zip", zip_args);
+    run_or_fail("unzip", {"-tqq", packed.string()});
+    run_or_fail("unzip", {"-l", packed.string()});
+    return clock.seconds();
+}
+
+RunCost run_mgx(const std::string& binary, const std::string& rusage_shim, const fs::path& packages,
+                const fs::path& work, const std::vector<std::string>& args) {
+    // mgx merges the packages oldest first: the copies keep the times of the originals.
+    copy_packages(packages, work);
     const fs::path usage_file = work.parent_path() / (work.filename().string() + ".rusage");
     fs::remove(usage_file);
 

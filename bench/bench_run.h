@@ -64,6 +64,13 @@ struct RunCost {
 RunCost run_mgx(const std::string& binary, const std::string& rusage_shim, const fs::path& packages,
                 const fs::path& work, const std::vector<std::string>& args);
 
+// What the archivers alone cost on the packages of `packages` (ZIP, packet ID
+// BENCH): in `work`, made afresh with copies of them, the very commands mgx
+// runs on them (each unpack, the pack of the merged packet, its test and its
+// listing), with `cat` of each kind of packet file, in merge order, in place
+// of the merge. Gives the wall seconds from the first unpack to the listing.
+double run_reference(const fs::path& packages, const fs::path& work);
+
 // Unpacks the ZIP `archive` into `dir` (made afresh) and gives its files.
 testsupport::FileSet unzip_files(const fs::path& archive, const fs::path& dir);
 

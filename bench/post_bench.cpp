@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,80 @@ Figures time_post(const AreaPacket& packet, const std::function<void()>& mark,
     return {bench::median(marks), bench::median(sorts), bench::median(both)};
 }
 
+// The duplicate marks the packet's one area should get, worked out here from
+// every text's normal form: by the checksums alone, as the baseline marks,
+// and by the normal forms themselves, as MGX marks.
+struct ExpectedMarks {
+    std::vector<bool> by_checksum;
+    std::vector<bool> by_text;
+    std::size_t collisions = 0;  // texts marked by checksum alone
+};
+
+ExpectedMarks expected_marks(const std::vector<std::vector<std::uint8_t>>& texts) {
+    ExpectedMarks marks;
+    std::set<std::uint32_t> checksums;
+    std::set<std::vector<std::uint8_t>> forms;
+    for (const std::vector<std::uint8_t>& text : texts) {
+        std::vector<std::uint8_t> form = text;
+        form.resize(post::normal_form(form.data(), text.size()));
+        const bool too_long = text.size() >= 0xC000;
+        const std::uint32_t checksum = post::text_crc(form.data(), form.size());
+        marks.by_checksum.push_back(!too_long && !checksums.insert(checksum).second);
+        marks.by_text.push_back(!too_long && !forms.insert(form).second);
+        if (marks.by_checksum.back() && !marks.by_text.back()) ++marks.collisions;
+    }
+    return marks;
+}
+
+// Whether the reader records hold the duplicate mark exactly where `marked`
+// says, on top of the records as the assembly left them.
+bool has_marks(const std::vector<std::uint8_t>& xti, const std::vector<std::uint8_t>& before,
+               const std::vector<bool>& marked) {
+    if (xti.size() != before.size() || xti.size() != 2 * marked.size()) return false;
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+        const auto mark = static_cast<std::uint8_t>(marked[k] ? 0x08 : 0);
+        if (xti[2 * k] != before[2 * k] || xti[2 * k + 1] != (before[2 * k + 1] | mark))
+            return false;
+    }
+    return true;
+}
+
+// After both /D and /S: the same headers in the same order, and reader records
+// that differ only where the baseline marks a text whose checksum alone
+// repeats, `collisions` of them.
+bool same_but_collisions(const testsupport::FileSet& mgx, const testsupport::FileSet& old,
+                         std::size_t collisions) {
+    if (mgx.at("BENCH.FTI") != old.at("BENCH.FTI")) return false;
+    const std::vector<std::uint8_t>& a = mgx.at("BENCH.XTI");
+    const std::vector<std::uint8_t>& b = old.at("BENCH.XTI");
+    if (a.size() != b.size()) return false;
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k] == b[k]) continue;
+        if (k % 2 == 0 || (a[k] | 0x08) != b[k]) return false;
+        ++differing;
+    }
+    return differing == collisions;
+}
+
 testsupport::FileSet result_files() {
     return {{"BENCH.FTI", bench::read_file("$$_D_$$.TMP/BENCH.FTI")},
             {"BENCH.XTI", bench::read_file("$$_D_$$.TMP/BENCH.XTI")}};
+}
+
+// Marking alone, by each code on fresh files, against the marks worked out here.
+bool marks_as_expected(const AreaPacket& packet, const run::PacketFiles& merged,
+                       const ExpectedMarks& expected) {
+    const std::vector<std::uint8_t>& before = packet.files.at("BENCH.XTI");
+    const bench::QuietStdout quiet;
+    restore(packet);
+    baseline::mark_duplicates(merged);
+    const bool old_right =
+        has_marks(bench::read_file("$$_D_$$.TMP/BENCH.XTI"), before, expected.by_checksum);
+    restore(packet);
+    post::mark_duplicates(merged);
+    return old_right &&
+           has_marks(bench::read_file("$$_D_$$.TMP/BENCH.XTI"), before, expected.by_text);
 }
 
 void print_figures(const char* code, const AreaPacket& packet, const Figures& f) {
@@ -168,7 +240,7 @@ void time_in_memory(const AreaPacket& packet, int runs) {
     };
     std::vector<Crc> crcs = {{"bytewise table (baseline)", baseline::text_crc},
                              {"slicing-by-8", bench::crc_slicing_by_8},
-                             {"slicing-by-16 (MGX)", post::text_crc}};
+                             {"MGX (carry-less multiply)", post::text_crc}};
     if (bench::have_zlib()) crcs.push_back({"zlib crc32", bench::zlib_crc});
     std::printf("  CRC-32 over the raw texts, %zu texts of %.0f bytes on average, in memory:\n",
                 texts.size(),
@@ -222,11 +294,15 @@ int main(int argc, char** argv) {
             const Figures new_figures = time_post(
                 packet, [&] { post::mark_duplicates(merged); },
                 [&] { post::sort_by_date(merged, true); }, runs);
-            if (result_files() != old_result) {
+            const ExpectedMarks expected = expected_marks(texts_of(packet));
+            if (!same_but_collisions(result_files(), old_result, expected.collisions) ||
+                !marks_as_expected(packet, merged, expected)) {
                 std::fprintf(stderr,
-                             "post_bench: MGX and the baseline leave different FTI or XTI\n");
+                             "post_bench: MGX or the baseline marks other texts than expected\n");
                 return 1;
             }
+            std::printf("  texts whose checksum alone repeats (marked by the baseline only): %zu\n",
+                        expected.collisions);
             print_figures("baseline", packet, old_figures);
             print_figures("MGX", packet, new_figures);
             std::printf(

@@ -6,6 +6,7 @@
 #include "merge/area_list.h"
 #include "merge/assemble.h"
 #include "merge/carried_files.h"
+#include "merge/dat_append.h"
 #include "merge/single_area.h"
 #include "merge/size_limit.h"
 #include "platform/terminal.h"

@@ -19,16 +19,6 @@
 
 namespace merge {
 
-std::uint32_t append_package_dat(const run::PacketFiles& files, const std::string& merged_dat) {
-    const run::File source = run::checked_open(files.dat, run::OpenMode::read_only);
-    run::File destination = run::checked_open(merged_dat, run::OpenMode::append_create);
-    const auto base = static_cast<std::uint32_t>(run::file_length(destination));
-    copy_chunks(source, destination, run::file_length(source));
-    run::checked_close(destination);
-    run::log_and_print(".Dat is Copied\n");
-    return base;
-}
-
 std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t dat_base) {
     const run::File source = run::checked_open(files.fti, run::OpenMode::read_only);
     OutBuffer out{run::checked_open(run::intermediate_file("FTI"), run::OpenMode::append_create),

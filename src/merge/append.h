@@ -1,6 +1,6 @@
 // Appending one package's packet to the growing merged packet (all-areas mode):
-// texts to the destination DAT, headers to $$_T_$$.FTI, area records to
-// $$_T_$$.MIX and reader records to $$_T_$$.XTI, with offsets rebased.
+// headers to $$_T_$$.FTI, area records to $$_T_$$.MIX and reader records to
+// $$_T_$$.XTI, with offsets rebased (the texts: merge/dat_append.h).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 
 namespace merge {
 
-// Appends the package DAT to `merged_dat`; gives its length before (the DAT base).
-std::uint32_t append_package_dat(const run::PacketFiles& files, const std::string& merged_dat);
 // Appends the package FTI with `dat_base` added to each text offset; gives
 // $$_T_$$.FTI's length before it (the FTI base).
 std::uint32_t append_package_fti(const run::PacketFiles& files, std::uint32_t dat_base);

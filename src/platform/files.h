@@ -49,6 +49,27 @@ std::string error_text(int error);
 long long read_file_at(int handle, void* buffer, std::size_t count, std::uint64_t offset);
 long long write_file_at(int handle, const void* buffer, std::size_t count, std::uint64_t offset);
 
+// Copies up to `count` bytes from `from` at `from_offset` to `to` at
+// `to_offset` inside the kernel, the bytes never passing through this process
+// (`to` must not be open for appending). The bytes copied, 0 at the end of
+// `from`, or -1 on failure; an interrupted call is repeated.
+long long copy_in_kernel(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                         std::size_t count);
+// Whether a failure of copy_in_kernel only says that the kernel or the file
+// system cannot copy between these two files so; reading and writing can.
+bool is_copy_refused_error(int error);
+// Whether a failure of a write says that the disk or the file has no room.
+bool is_no_room_error(int error);
+
+// Whether an open file is a regular file with one name, owned by the
+// effective user: one this program may take over as its own.
+bool is_sole_own_file(int handle);
+// Whether `path` itself (not following a link) is the file open as `handle`.
+bool is_same_file(int handle, const std::string& path);
+// Gives an open file the permissions and times of one this program creates
+// now (0666 less the umask, modified now); 0, or -1 on failure.
+int make_like_new(int handle);
+
 // 0, or -1 on failure (also when something of that name exists).
 int make_dir(const std::string& path);
 void remove_dir(const std::string& path);
@@ -58,6 +79,9 @@ int delete_file(const std::string& path);
 bool make_writable(const std::string& path);
 // Renames `from` over `to` in one step; false on failure.
 bool rename_file(const std::string& from, const std::string& to);
+// Renames `from` to `to` in one step only where nothing is named `to` yet; 0,
+// or -1 on failure (also when `to` exists).
+int rename_to_new(const std::string& from, const std::string& to);
 // Swaps the names of two existing files in one step; false on failure, also
 // where the file system cannot.
 bool exchange_files(const std::string& a, const std::string& b);

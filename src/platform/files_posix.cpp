@@ -166,6 +166,50 @@ long long write_file_at(int handle, const void* buffer, std::size_t count, std::
     });
 }
 
+long long copy_in_kernel(int from, std::uint64_t from_offset, int to, std::uint64_t to_offset,
+                         std::size_t count) {
+    const std::optional<off_t> in_at = file_offset(from_offset, 0);
+    const std::optional<off_t> out_at = file_offset(to_offset, 0);
+    if (!in_at || !out_at) {
+        errno = EFBIG;
+        return -1;
+    }
+    while (true) {
+        off_t in = *in_at;
+        off_t out = *out_at;
+        const ssize_t copied = copy_file_range(from, &in, to, &out, count, 0);
+        if (copied >= 0) return static_cast<long long>(copied);
+        if (errno != EINTR) return -1;
+    }
+}
+
+bool is_copy_refused_error(int error) {
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+bool is_no_room_error(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool is_sole_own_file(int handle) {
+    struct stat info {};
+    return fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+           info.st_uid == geteuid();
+}
+
+bool is_same_file(int handle, const std::string& path) {
+    struct stat opened {
+    }, named{};
+    return fstat(handle, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+int make_like_new(int handle) {
+    // The mask can only be read by setting it; nothing else runs meanwhile.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(handle, 0666 & ~mask) != 0) return -1;
+    return futimens(handle, nullptr) == 0 ? 0 : -1;
+}
+
 int make_dir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }
 void remove_dir(const std::string& path) { rmdir(path.c_str()); }
 int delete_file(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : -1; }
@@ -179,6 +223,10 @@ bool make_writable(const std::string& path) {
 
 bool rename_file(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
+}
+
+int rename_to_new(const std::string& from, const std::string& to) {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : -1;
 }
 
 bool exchange_files(const std::string& a, const std::string& b) {

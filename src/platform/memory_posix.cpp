@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -21,6 +22,15 @@ std::uint64_t available_memory() {
     const long page_size = sysconf(_SC_PAGESIZE);
     if (pages < 0 || page_size < 0) return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+void advise_huge_pages(void* block, std::size_t size) {
+    // Only whole huge pages inside the block can be advised.
+    constexpr std::uintptr_t k_huge_page = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + k_huge_page - 1) & ~(k_huge_page - 1);
+    const std::uintptr_t end = (start + size) & ~(k_huge_page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace platform

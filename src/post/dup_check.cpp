@@ -4,10 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "post/area_texts.h"
 #include "post/area_walk.h"
-#include "post/checksum_set.h"
-#include "post/normalise_text.h"
-#include "post/text_blocks.h"
+#include "post/checksum_chains.h"
+#include "post/text_crc.h"
 #include "records/fti_record.h"
 #include "records/mix_record.h"
 #include "records/xti_record.h"
@@ -20,9 +20,6 @@
 namespace post {
 
 namespace {
-// Holds any text shorter than this; longer ones are not checksummed at all.
-constexpr std::size_t k_text_buffer_size = 0xC000;
-
 struct Files {
     run::File fti;
     run::File dat;
@@ -69,11 +66,72 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// Checksums the area's texts in order and marks each one whose checksum an
-// earlier text of the area already had.
-void mark_area(const records::MixRecord& area, const Files& files, TextBlocks& texts,
-               std::vector<std::uint8_t>& text, run::PairProgress& progress,
-               std::uint64_t remaining, std::uint64_t total) {
+// The marking of one area's texts in order. A text whose checksum an earlier
+// text had waits while the next one is normalised, so that the earlier text's
+// kept form, or its bytes to be normalised again, asked for meanwhile, are at
+// hand when the two are compared.
+class AreaMarking {
+  public:
+    AreaMarking(AreaTexts& texts, DuplicateMarks& marks, std::size_t held)
+        : texts_(texts), marks_(marks), chains_(held) {}
+
+    // Takes the text of `index`, whose place is known.
+    void take(std::uint32_t index) {
+        NormalForm& form = texts_.forms[1 - waiting_form_];
+        form.make(texts_.bytes(index));
+        settle();
+        const std::uint32_t checksum = text_crc(form.buffer.data(), form.length);
+        const std::uint32_t latest = chains_.latest(checksum);
+        if (latest == ChecksumChains::k_none) {
+            chains_.add(checksum, index);
+            texts_.keep(index, form);
+            return;
+        }
+        texts_.prefetch(latest);
+        waiting_ = {index, checksum, latest};
+        waiting_form_ = 1 - waiting_form_;
+    }
+
+    // Marks the waiting text when an earlier text of its checksum has its
+    // normal form, or else puts it in their chain.
+    void settle() {
+        if (waiting_.latest == ChecksumChains::k_none) return;
+        const NormalForm& form = texts_.forms[waiting_form_];
+        const std::span<const std::uint8_t> bytes = form.bytes();
+        bool repeats = false;
+        for (std::uint32_t j = waiting_.latest; j != ChecksumChains::k_none && !repeats;
+             j = chains_.earlier(j)) {
+            const std::span<const std::uint8_t> earlier = texts_.form_of(j);
+            repeats = std::equal(earlier.begin(), earlier.end(), bytes.begin(), bytes.end());
+        }
+        if (repeats) {
+            marks_.mark(waiting_.index);
+        } else {
+            chains_.add(waiting_.checksum, waiting_.index);
+            texts_.keep(waiting_.index, form);
+        }
+        waiting_.latest = ChecksumChains::k_none;
+    }
+
+  private:
+    struct Waiting {
+        std::uint32_t index = 0;
+        std::uint32_t checksum = 0;
+        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
+    };
+
+    AreaTexts& texts_;
+    DuplicateMarks& marks_;
+    ChecksumChains chains_;
+    Waiting waiting_;
+    int waiting_form_ = 0;
+};
+
+// Normalises the area's texts in order and marks each one whose normal form an
+// earlier text of the area already had. Equal checksums only lead to the
+// texts to compare: two different texts may share one.
+void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& texts,
+               run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
     const std::uint32_t count = area.message_count;
     std::vector<std::uint8_t> headers = run::checked_alloc(count * records::k_fti_record_size);
     // Headers the file does not hold are not examined.
@@ -82,38 +140,38 @@ void mark_area(const records::MixRecord& area, const Files& files, TextBlocks& t
         records::k_fti_record_size;
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
-    ChecksumSet seen(held);
+    texts.start_area(held);
+    AreaMarking marking(texts, marks, held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
         if (i >= held) continue;
+        // A text too long to normalise is never marked and never the earlier
+        // copy of another text.
         const records::FtiBytes header =
             records::fti_at(headers, std::size_t{i} * records::k_fti_record_size);
-        // A text too long to checksum has no checksum: it is never marked
-        // and never the earlier copy of another text.
         if (records::fti_text_length(header) >= k_text_buffer_size) continue;
-        // A DAT that ends early gives a shorter text: only the bytes it holds count.
-        const std::span<const std::uint8_t> bytes = texts.text(headers, held, i);
-        std::copy(bytes.begin(), bytes.end(), text.begin());
-        const std::uint32_t checksum = normalise_text(text.data(), bytes.size());
-        if (!seen.insert(checksum)) marks.mark(i);
+        texts.place(i, header);
+        marking.take(i);
     }
+    marking.settle();
     marks.write();
 }
 }  // namespace
 
-void mark_duplicates(const run::PacketFiles& merged) {
-    std::vector<std::uint8_t> text = run::checked_alloc(k_text_buffer_size);
+void mark_duplicates(const run::PacketFiles& merged, std::size_t kept_forms_size) {
     const run::File mix = run::checked_open(merged.mix, run::OpenMode::read_only);
     Files files;
     files.fti = run::checked_open(merged.fti, run::OpenMode::read_only);
     files.dat = run::checked_open(merged.dat, run::OpenMode::read_only);
     files.xti = run::checked_open(merged.xti, run::OpenMode::read_write);
 
+    // The merged DAT is read once, in order, straight from the page cache.
+    const platform::MappedFile dat = run::checked_map(files.dat);
+    AreaTexts texts(dat.bytes(), kept_forms_size);
     run::PairProgress progress;
-    TextBlocks texts(files.dat, k_text_buffer_size);
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
-                   mark_area(area, files, texts, text, progress, remaining, total);
+                   mark_area(area, files, texts, progress, remaining, total);
                });
     // The marks were written in place: a close that fails may have lost them.
     run::checked_close(files.xti);

@@ -196,7 +196,7 @@ std::size_t keep_visible(std::uint8_t* buffer, std::size_t start, std::size_t en
 }
 }  // namespace
 
-std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
+std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
     // Blue Wave texts begin with a space that is no part of the message; a writer that
     // leaves it out begins with the message's first byte, which then counts like the rest.
     std::size_t start = length != 0 && buffer[0] == 0x20 ? 1 : 0;
@@ -232,8 +232,11 @@ std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
     cut = accept_marker(buffer, start, end, limit, k_tagline);
     if (cut != k_none) end = cut;
 
-    const std::size_t kept = keep_visible(buffer, start, end);
-    return text_crc(buffer, kept);
+    return keep_visible(buffer, start, end);
+}
+
+std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
+    return text_crc(buffer, normal_form(buffer, length));
 }
 
 }  // namespace post

@@ -9,9 +9,11 @@ namespace post {
 
 // Normalises a text of `length` bytes in place (a leading space, control lines
 // at the head, the origin, tear and tagline lines and every byte up to 0x20 go)
-// and gives the checksum of what is left, which then stands at the front of the
+// and gives the length of what is left, which then stands at the front of the
 // buffer (the bytes behind it are left undefined); no byte behind the text is
 // read or written.
+std::size_t normal_form(std::uint8_t* buffer, std::size_t length);
+// Normalises as normal_form does and gives the checksum of what is left.
 std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length);
 
 }  // namespace post

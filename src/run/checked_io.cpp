@@ -1,5 +1,7 @@
 #include "run/checked_io.h"
 
+#include <utility>
+
 #include "run/interrupt.h"
 #include "run/log.h"
 #include "run/shown_text.h"
@@ -63,6 +65,18 @@ std::size_t checked_write_at(const File& file, const void* buffer, std::size_t c
                           count);
 }
 
+std::size_t checked_copy_in_kernel(const File& from, std::uint64_t from_offset, const File& to,
+                                   std::uint64_t to_offset, std::size_t count) {
+    check_interrupt();
+    const long long copied =
+        platform::copy_in_kernel(from.fd.get(), from_offset, to.fd.get(), to_offset, count);
+    if (copied >= 0) return static_cast<std::size_t>(copied);
+    const int error = platform::last_error();
+    if (platform::is_copy_refused_error(error)) return 0;
+    if (platform::is_no_room_error(error)) fail_on(to.path, error, Status::write_failed);
+    fail_on(from.path, error, Status::read_failed);
+}
+
 std::uint64_t checked_seek(const File& file, long long offset, SeekOrigin origin) {
     const long long position = platform::seek_file(file.fd.get(), offset, origin);
     if (position < 0) fail_on(file.path, platform::last_error(), Status::seek_failed);
@@ -81,6 +95,12 @@ std::optional<platform::EntryKind> checked_entry_kind(const std::string& path) {
         fail_on(path, platform::last_error(), Status::read_failed);
     }
     return kind;
+}
+
+platform::MappedFile checked_map(const File& file) {
+    platform::Mapping mapping = platform::map_for_reading(file.fd.get(), file_length(file));
+    if (mapping.error != 0) fail_on(file.path, mapping.error, Status::read_failed);
+    return std::move(mapping.file);
 }
 
 void checked_close(File& file) {

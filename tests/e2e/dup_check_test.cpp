@@ -168,12 +168,13 @@ TEST_F(PostDupCheck, LongTextsAreNeverChecksummedNorCountAsEarlierCopies) {
         {ArchiveKind::zip,
          testsupport::build_packet(one_area_packet(
              "1", {message("long again", too_long), message("longest read again", longest_read),
-                   message("zero two", zero_2)}))}};
+                   message("zero two", zero_2), message("zero one again", zero_1)}))}};
     ASSERT_EQ(testsupport::decode_fti(packages[0].files.at("MYBBS.FTI"))[0].text_length, 49152u);
     const testsupport::MergeRun outcome = testsupport::run_on_packages(dir_, packages, {"/D"});
-    // "zero one" has the checksum a too-long text would have left, and is no copy of it;
-    // "zero two" shows that both texts really checksum alike.
-    expect_merged(outcome, packages, {"longest read again", "zero two"});
+    // "zero one" has the checksum a too-long text would have left, and is no
+    // copy of it; "zero two" checksums alike but is another text, and "zero
+    // one again" is a copy.
+    expect_merged(outcome, packages, {"longest read again", "zero one again"});
 }
 
 TEST_F(PostDupCheck, WithoutReaderIndexNothingIsMarked) {

@@ -155,21 +155,22 @@ struct NameChangeCase {
     const char* kept;  // where the older merged package is kept, or nullptr
 };
 
-// The renames after the two that name each package's link by its kind:
-// 1 the exchange with the older package, 2 its trade back or (where it was
-// refused) the older package stepping aside, 3 the new one taking the name.
-// The fsyncs: 1 the new package, 2 the directory.
-constexpr long k_link_renames = 2;
+// The renames after the four of the merge (per package: its link named by
+// its kind, and its DAT tried as the merged one, which only the first can
+// be): 1 the exchange with the older package, 2 its trade back or (where it
+// was refused) the older package stepping aside, 3 the new one taking the
+// name. The fsyncs: 1 the new package, 2 the directory.
+constexpr long k_merge_renames = 4;
 const NameChangeCase k_name_changes[] = {
     {"the exchange refused, then the directory's fsync failing",
-     {"rename", k_link_renames + 1, EINVAL},
+     {"rename", k_merge_renames + 1, EINVAL},
      {"fsync", 2, EIO},
      246,
      "MYBBS.000 is the new merged package; the older one is MYBBS.OLD: Input/output error\n",
      "MYBBS.OLD"},
     {"the directory's fsync failing, then the trade back",
      {"fsync", 2, EIO},
-     {"rename", k_link_renames + 2, EIO},
+     {"rename", k_merge_renames + 2, EIO},
      246,
      "MYBBS.000 is the new merged package; the older one is MYBBS.OLD: Input/output error\n",
      "MYBBS.OLD"},
@@ -180,14 +181,14 @@ const NameChangeCase k_name_changes[] = {
      ".: Input/output error\nMGX: Error Packing File, Return Code = 246\n",
      nullptr},
     {"the exchange refused, the older package stepping aside and back",
-     {"rename", k_link_renames + 1, EINVAL},
+     {"rename", k_merge_renames + 1, EINVAL},
      {},
      0,
      "Pak with ZIP, return = 0\n/F request, MYBBS.SU2 is delete\n",
      nullptr},
     {"the exchange refused, the new package refused its name",
-     {"rename", k_link_renames + 1, EINVAL},
-     {"rename", k_link_renames + 3, EIO},
+     {"rename", k_merge_renames + 1, EINVAL},
+     {"rename", k_merge_renames + 3, EIO},
      246,
      "MYBBS.000: Input/output error\nMGX: Error Packing File, Return Code = 246\n",
      nullptr},
@@ -231,7 +232,7 @@ TEST_F(DirectoryFaults, OlderPackageIsKeptUnderTheNextFreeName) {
     Scene scene;
     const testsupport::Bytes earlier = testsupport::to_bytes("kept by an earlier run");
     scene.dir.put_file("MYBBS.OLD", earlier);
-    Injection injection{"rename", k_link_renames + 1, EINVAL};
+    Injection injection{"rename", k_merge_renames + 1, EINVAL};
     injection.second = {"fsync", 2, EIO};
     Report report;
     // The earlier MYBBS.OLD lies outside the file specifications.

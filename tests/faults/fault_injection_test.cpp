@@ -472,6 +472,17 @@ const OperationCase k_operations[] = {
     {"link", "link", EXDEV, false},
 };
 
+// The bulk copies: the kernel's copy of each later DAT refused (EXDEV, ENOSYS),
+// failing (EIO) or cut short, and every rename, the first DAT's among them,
+// refused as across file systems.
+const OperationCase k_bulk_copy_operations[] = {
+    {"copy_file_range_exdev", "copy_file_range", EXDEV, false},
+    {"copy_file_range_enosys", "copy_file_range", ENOSYS, false},
+    {"copy_file_range_eio", "copy_file_range", EIO, false},
+    {"copy_file_range_short", "copy_file_range", 0, true},
+    {"rename_exdev", "rename", EXDEV, false},
+};
+
 struct SweepCase {
     OperationCase operation;
     int shard;
@@ -479,9 +490,11 @@ struct SweepCase {
 
 std::vector<SweepCase> sweep_cases() {
     std::vector<SweepCase> cases;
-    for (const OperationCase& operation : k_operations) {
+    auto add = [&](const OperationCase& operation) {
         for (int shard = 0; shard < operation.shards; ++shard) cases.push_back({operation, shard});
-    }
+    };
+    for (const OperationCase& operation : k_operations) add(operation);
+    for (const OperationCase& operation : k_bulk_copy_operations) add(operation);
     return cases;
 }
 
@@ -729,5 +742,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAt, ::testing::ValuesIn(k_signals),
                          [](const ::testing::TestParamInfo<SignalCase>& param) {
                              return std::string(param.param.label);
                          });
+
+// ---- The kernel's copy refused or stalled: the rest of that DAT read and written
+
+struct FallbackCase {
+    const char* label;
+    int error;
+    bool short_copy;
+    bool copies_nothing;
+};
+
+// Each later DAT is one kernel copy in a clean run. A refusal, or a copy that
+// gives 0, sends the rest of that DAT through the buffered copy (no second
+// kernel copy for it); half a copy is followed by a kernel copy of the rest.
+TEST(KernelCopy, RefusedOrStalledCopyFallsBackAndMergesAlike) {
+    MGX_REQUIRE_ARCHIVERS(ArchiveKind::zip, ArchiveKind::arj, ArchiveKind::lha);
+    const FallbackCase cases[] = {{"EXDEV", EXDEV, false, false},
+                                  {"ENOSYS", ENOSYS, false, false},
+                                  {"EOPNOTSUPP", EOPNOTSUPP, false, false},
+                                  {"EINVAL", EINVAL, false, false},
+                                  {"no bytes", 0, false, true},
+                                  {"half the bytes", 0, true, false}};
+    const long copies = clean_counts().at("copy_file_range");
+    ASSERT_EQ(copies, 3) << "every DAT but the first is copied by the kernel";
+    for (const FallbackCase& c : cases) {
+        for (long k = 1; k <= copies; ++k) {
+            MgxTestDir dir;
+            place(dir, k_all);
+            Injection injection{"copy_file_range", k, c.error, c.short_copy, 0};
+            injection.copies_nothing = c.copies_nothing;
+            Report report;
+            const RunResult run = run_injected(dir, injection, report);
+            EXPECT_EQ(run.exit_status, 0) << c.label << " #" << k << "\n" << tail_of(run.log, 12);
+            EXPECT_EQ(report.fired.size(), 1u) << c.label << " #" << k;
+            EXPECT_EQ(report.counts.at("copy_file_range"), copies + (c.short_copy ? 1 : 0))
+                << c.label << " #" << k;
+            EXPECT_EQ(joined(problems_of(dir, run, Ending::exit)), "") << c.label << " #" << k;
+        }
+    }
+}
 
 }  // namespace

@@ -62,6 +62,7 @@ testsupport::RunResult run_injected(const testsupport::MgxTestDir& dir, const In
     if (!injection.op.empty()) {
         add_fault(options.env, {injection.op, injection.at, injection.error}, "");
         if (injection.short_write) options.env.push_back({"MGX_FAULT_MODE", "short"});
+        if (injection.copies_nothing) options.env.push_back({"MGX_FAULT_MODE", "none"});
         if (injection.signal != 0) {
             options.env.push_back({"MGX_FAULT_SIGNAL", std::to_string(injection.signal)});
         }

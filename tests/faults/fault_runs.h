@@ -21,10 +21,11 @@ struct Injection {
     std::string op;  // empty: only count
     long at = 0;
     int error = 0;
-    bool short_write = false;
+    bool short_write = false;  // also: a kernel copy of half the bytes
     int signal = 0;
-    bool trace = false;  // report every call
-    Fault second;        // a second call failed in the same run
+    bool trace = false;           // report every call
+    bool copies_nothing = false;  // a kernel copy that gives 0
+    Fault second;                 // a second call failed in the same run
 };
 
 struct Report {

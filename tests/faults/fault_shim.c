@@ -21,18 +21,20 @@
  *                     a fault met while handling the first
  *   MGX_FAULT_MODE    "fail" (default), or "short" for write: the call stores
  *                     half of its bytes and every later write to a file fails
- *                     with MGX_FAULT_ERRNO, as on a disk that has become full
+ *                     with MGX_FAULT_ERRNO, as on a disk that has become full;
+ *                     for copy_file_range "short" copies half of the bytes
+ *                     asked for, and "none" copies nothing and gives 0
  *   MGX_FAULT_SIGNAL  instead of failing, send this signal to the process at
  *                     the call (after it, for spawn: while the child runs)
  *
  * The operations: open, read, write, close, fsync, rename (also renameat2),
  * unlink, spawn (posix_spawn), seek (lseek), opendir, readdir, stat (stat,
- * lstat, fstat), flock and link (link, linkat). Those on a descriptor count
- * only on regular files (flock on any): a pipe's traffic depends on timing,
- * and the console is not a file mgx keeps. A failing close or fsync of a file loses what was written,
- * as the kernel may: close undoes the writes made through the descriptor,
- * fsync empties the file, so that a program that ignores the result is caught
- * by what it then uses. */
+ * lstat, fstat), flock, link (link, linkat) and copy_file_range. Those on
+ * a descriptor count only on regular files (flock on any): a pipe's traffic
+ * depends on timing, and the console is not a file mgx keeps. A failing close
+ * or fsync of a file loses what was written, as the kernel may: close undoes
+ * the writes made through the descriptor, fsync empties the file, so that a
+ * program that ignores the result is caught by what it then uses. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -63,14 +65,15 @@ enum op {
     OP_STAT,
     OP_FLOCK,
     OP_LINK,
+    OP_COPY_RANGE,
     OP_COUNT,
     OP_ANY = OP_COUNT,
     OP_NONE
 };
 
-static const char* const op_names[OP_COUNT] = {"open",    "read",   "write", "close", "fsync",
-                                               "rename",  "unlink", "spawn", "seek",  "opendir",
-                                               "readdir", "stat",   "flock", "link"};
+static const char* const op_names[OP_COUNT] = {
+    "open", "read",    "write",   "close", "fsync", "rename", "unlink",         "spawn",
+    "seek", "opendir", "readdir", "stat",  "flock", "link",   "copy_file_range"};
 
 enum state { UNSET, INERT, ACTIVE };
 
@@ -84,6 +87,7 @@ static enum op g_op2 = OP_NONE;
 static long g_at2 = 0;
 static int g_errno2 = EIO;
 static int g_short = 0;
+static int g_none = 0; /* copy_file_range: copy nothing */
 static int g_signal = 0;
 static int g_trace = 0;
 static int g_disk_full = 0;
@@ -123,6 +127,7 @@ static int (*real_fstat)(int, struct stat*);
 static int (*real_flock)(int, int);
 static int (*real_link)(const char*, const char*);
 static int (*real_linkat)(int, const char*, int, const char*, int);
+static ssize_t (*real_copy_file_range)(int, off_t*, int, off_t*, size_t, unsigned);
 
 static void next_definition(void* slot, const char* name) {
     void* found = dlsym(RTLD_NEXT, name);
@@ -151,6 +156,7 @@ static void find_definitions(void) {
     next_definition(&real_flock, "flock");
     next_definition(&real_link, "link");
     next_definition(&real_linkat, "linkat");
+    next_definition(&real_copy_file_range, "copy_file_range");
 }
 
 static void report(const char* line) {
@@ -214,6 +220,7 @@ static void set_up(void) {
     g_trace = getenv("MGX_FAULT_TRACE") != NULL;
     const char* mode = getenv("MGX_FAULT_MODE");
     g_short = mode != NULL && strcmp(mode, "short") == 0;
+    g_none = mode != NULL && strcmp(mode, "none") == 0;
     /* The children mgx starts inherit its environment. */
     unsetenv("LD_PRELOAD");
     g_state = ACTIVE;
@@ -590,4 +597,26 @@ int link(const char* from, const char* to) {
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
     return link_fails(from, to) ? -1 : real_linkat(from_dir, from, to_dir, to, flags);
+}
+
+/* ---- copy_file_range: the kernel's copy between two files ----
+ * Failing gives the error (a refusal such as EXDEV or ENOSYS, or EIO); with
+ * "short" the call copies half of the bytes asked for, with "none" nothing. */
+
+ssize_t copy_file_range(int from, off_t* from_offset, int to, off_t* to_offset, size_t count,
+                        unsigned flags) {
+    if (active()) {
+        char what[4096];
+        describe_handle(to, what, sizeof what);
+        int unused = 0;
+        if (count_call(OP_COPY_RANGE, what, 0, &unused) == FAIL) {
+            if (g_none) return 0;
+            if (!g_short) {
+                errno = g_errno;
+                return -1;
+            }
+            count /= 2;
+        }
+    }
+    return real_copy_file_range(from, from_offset, to, to_offset, count, flags);
 }

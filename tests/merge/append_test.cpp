@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/area_list.h"
+#include "merge/dat_append.h"
 #include "merge/reader_index.h"
 #include "package_loop.h"
 #include "run/options.h"

@@ -216,6 +216,64 @@ TEST_F(FinishedPacket, TooLongTextIsNeverAnEarlierCopy) {
     EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0, 0, 0, 0x08, 0, 0x08}));
 }
 
+TEST_F(FinishedPacket, ChecksumsThatCollideMarkOnlyEqualNormalForms) {
+    // A register followed by its own four bytes is 0, and equal registers stay
+    // equal over equal bytes: so texts of three lengths checksum to 0, and two
+    // with a common tail to one other checksum.
+    const std::string zero_a = testsupport::text_with_zero_crc("Alpha");
+    const std::string zero_b = testsupport::text_with_zero_crc("Beta");
+    const std::string zero_c = testsupport::text_with_zero_crc("GammaLonger");
+    const std::string tail_a = zero_a + "SameTail";
+    const std::string tail_b = zero_b + "SameTail";
+    for (const std::string& text : {zero_a, zero_b, zero_c}) {
+        ASSERT_EQ(testsupport::crc32_register(text), 0u) << text;
+    }
+    ASSERT_EQ(testsupport::crc32_register(tail_a), testsupport::crc32_register(tail_b));
+    ASSERT_NE(testsupport::crc32_register(tail_a), 0u);
+
+    struct Case {
+        std::string area;
+        std::string text;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"1", " " + zero_a, false},
+        {"1", " " + zero_b, false},                      // checksum of the first, other text
+        {"1", " " + zero_c, false},                      // and another length
+        {"1", " \x01MSGID: 9\r" + zero_b + "\r", true},  // a copy of the middle one of three
+        {"1", " " + zero_a + "\r--- Tear\r", true},      // of the first one
+        {"1", " " + zero_c, true},
+        {"2", " " + tail_b, false},
+        {"2", " " + tail_a, false},
+        {"2", "  " + tail_b + "\r\n", true},
+        {"3", " " + zero_a, false},  // another area's texts are not compared
+    };
+    std::vector<Message> messages;
+    std::vector<std::uint8_t> marks;
+    for (const Case& c : cases) {
+        messages.push_back({c.area, c.text});
+        marks.push_back(c.duplicate ? 0x08 : 0);
+    }
+    const Packet p = build_packet(messages);
+    // Every earlier form normalised again, some of them, or none.
+    for (const std::size_t kept :
+         {std::size_t{0}, zero_a.size() + zero_b.size(), post::k_kept_forms_size}) {
+        write_packet(p);
+        post::mark_duplicates(merging_.merged, kept);
+        EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, marks)) << kept << " bytes kept";
+        EXPECT_EQ(read_file(dest("DAT")), p.dat);
+    }
+}
+
+TEST_F(FinishedPacket, EmptyDatMarksEmptyTexts) {
+    // Nothing to map: every text is empty, so all but the first of an area are copies.
+    Packet p = build_packet({{"1", "", "", 0, 0, 40}, {"1", "", "", 0, 0, 7}, {"2", ""}});
+    p.dat.clear();
+    write_packet(p);
+    post::mark_duplicates(merging_.merged);
+    EXPECT_EQ(read_file(dest("XTI")), xti_with_marks(p, {0, 0x08, 0}));
+}
+
 TEST_F(FinishedPacket, TextCutShortByTheDatCountsWhatWasRead) {
     // The second header claims 500 bytes, but the DAT ends after its six.
     const Packet p = build_packet({{"1", " hello"}, {"1", " hello", "", 0, 0, 500}});
