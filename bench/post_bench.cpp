@@ -222,13 +222,13 @@ void time_in_memory(const AreaPacket& packet, int runs) {
         std::vector<std::uint8_t> a = text;
         std::vector<std::uint8_t> b = text;
         if (baseline::normalise_text(a.data(), a.size()) !=
-            post::normalise_text(b.data(), b.size())) {
+            post::normalised_checksum(b.data(), b.size())) {
             std::fprintf(stderr, "post_bench: the normalisers disagree\n");
             std::exit(1);
         }
     }
     const double old_normalise = time_passes(runs, normalise_all(baseline::normalise_text));
-    const double new_normalise = time_passes(runs, normalise_all(post::normalise_text));
+    const double new_normalise = time_passes(runs, normalise_all(post::normalised_checksum));
     std::printf(
         "  normalise_text with its checksum, in memory: baseline %.0f MB/s, MGX %.0f MB/s "
         "(x%.1f)\n",

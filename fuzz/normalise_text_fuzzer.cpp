@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto text = std::make_unique<std::uint8_t[]>(size);
     std::copy_n(data, size, text.get());
-    const std::uint32_t checksum = post::normalise_text(text.get(), size);
+    const std::uint32_t checksum = post::normalised_checksum(text.get(), size);
 
     // Only a leading space is passed over: the same text with the space a Blue Wave
     // writer puts in front (where it has none of its own) has the same checksum.
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto spaced = std::make_unique<std::uint8_t[]>(size + 1);
         spaced[0] = ' ';
         std::copy_n(data, size, spaced.get() + 1);
-        if (post::normalise_text(spaced.get(), size + 1) != checksum) {
+        if (post::normalised_checksum(spaced.get(), size + 1) != checksum) {
             std::fprintf(stderr, "normalise_text target: a leading space changed the checksum\n");
             std::abort();
         }

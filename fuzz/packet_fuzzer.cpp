@@ -156,7 +156,7 @@ std::uint32_t text_checksum(const Bytes& dat, records::FtiBytes header) {
         static_cast<std::size_t>(std::min<std::uint64_t>(length, dat.size() - start));
     Bytes text(got + 1);
     std::copy_n(dat.begin() + static_cast<std::ptrdiff_t>(start), got, text.begin());
-    return post::normalise_text(text.data(), got);
+    return post::normalised_checksum(text.data(), got);
 }
 
 // Marking sets bit 0x08 of the marks byte of each message whose normalised

@@ -235,7 +235,7 @@ std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
     return keep_visible(buffer, start, end);
 }
 
-std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length) {
+std::uint32_t normalised_checksum(std::uint8_t* buffer, std::size_t length) {
     return text_crc(buffer, normal_form(buffer, length));
 }
 

@@ -14,6 +14,6 @@ namespace post {
 // read or written.
 std::size_t normal_form(std::uint8_t* buffer, std::size_t length);
 // Normalises as normal_form does and gives the checksum of what is left.
-std::uint32_t normalise_text(std::uint8_t* buffer, std::size_t length);
+std::uint32_t normalised_checksum(std::uint8_t* buffer, std::size_t length);
 
 }  // namespace post

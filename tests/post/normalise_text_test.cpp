@@ -75,7 +75,7 @@ std::unique_ptr<std::uint8_t[]> buffer_of(const std::string& text) {
 }
 
 std::uint32_t checksum_of(const std::string& text) {
-    return post::normalise_text(buffer_of(text).get(), text.size());
+    return post::normalised_checksum(buffer_of(text).get(), text.size());
 }
 
 void check(const Case& c) {
@@ -83,7 +83,7 @@ void check(const Case& c) {
     const std::size_t length = c.text.size();
     const std::unique_ptr<std::uint8_t[]> buffer = buffer_of(c.text);
     EXPECT_EQ(reference_kept(c.text), c.kept);
-    EXPECT_EQ(post::normalise_text(buffer.get(), length), testsupport::crc32_register(c.kept));
+    EXPECT_EQ(post::normalised_checksum(buffer.get(), length), testsupport::crc32_register(c.kept));
     ASSERT_LE(c.kept.size(), length);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
 }
