@@ -78,7 +78,7 @@ std::span<const std::uint8_t> AreaTexts::normalise(std::uint32_t index) {
         return {form, length};
     }
     std::uint8_t* own = scratch(own_[next_own_]);
-    next_own_ = 1 - next_own_;
+    next_own_ = (next_own_ + 1) % 3;
     return {own, normal_form_into(from.data(), from.size(), own)};
 }
 

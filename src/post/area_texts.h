@@ -28,7 +28,7 @@ class AreaTexts {
     bool normalised(std::uint32_t index) const;
     // Normalises the text of `index` where its form is kept, or in a buffer of
     // its own when the room for kept forms is spent; valid while the area
-    // lasts, or in the second case until the second call after this one.
+    // lasts, or in the second case until the third call after this one.
     std::span<const std::uint8_t> normalise(std::uint32_t index);
     // The normal form of an earlier text: the kept one, or the text normalised
     // again; valid until the next call.
@@ -64,7 +64,7 @@ class AreaTexts {
     std::size_t kept_room_ = 0;
     std::size_t kept_used_ = 0;
     std::size_t kept_most_ = 0;
-    std::vector<std::uint8_t> own_[2];  // in turn, for forms that are not kept
+    std::vector<std::uint8_t> own_[3];  // in turn, for forms that are not kept
     int next_own_ = 0;
     std::vector<std::uint8_t> earlier_;
 };

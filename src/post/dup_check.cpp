@@ -66,10 +66,12 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// The marking of one area's texts in order. A text whose checksum an earlier
-// text had waits while the next one is normalised, so that the earlier text's
-// kept form, or its bytes to be normalised again, asked for meanwhile, are at
-// hand when the two are compared.
+// The marking of one area's texts in order, in two steps behind the
+// normalising: a text's checksum is looked up while the next text is
+// normalised, so that its slot, asked for meanwhile, is at hand; and a text
+// whose checksum an earlier text had waits while the one after it is
+// normalised, so that the earlier text's kept form, or its bytes to be
+// normalised again, are at hand when the two are compared.
 class AreaMarking {
   public:
     AreaMarking(AreaTexts& texts, DuplicateMarks& marks, std::size_t held)
@@ -78,15 +80,42 @@ class AreaMarking {
     // Takes the text of `index`, which is normalised.
     void take(std::uint32_t index) {
         const std::span<const std::uint8_t> form = texts_.normalise(index);
-        settle();
         const std::uint32_t checksum = text_crc(form.data(), form.size());
-        const std::uint32_t latest = chains_.latest(checksum);
+        chains_.prefetch(checksum);
+        settle();
+        look_up();
+        checked_ = {index, checksum, ChecksumChains::k_none, form};
+        has_checked_ = true;
+    }
+
+    // Settles every text taken.
+    void finish() {
+        settle();
+        look_up();
+        settle();
+    }
+
+  private:
+    struct Taken {
+        std::uint32_t index = 0;
+        std::uint32_t checksum = 0;
+        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
+        std::span<const std::uint8_t> form;
+    };
+
+    // Puts the text whose checksum is known in its chain when the checksum is
+    // new, or else lets it wait with the latest text that had it.
+    void look_up() {
+        if (!has_checked_) return;
+        has_checked_ = false;
+        const std::uint32_t latest = chains_.latest(checked_.checksum);
         if (latest == ChecksumChains::k_none) {
-            chains_.add(checksum, index);
+            chains_.add(checked_.checksum, checked_.index);
             return;
         }
         texts_.prefetch(latest);
-        waiting_ = {index, checksum, latest, form};
+        waiting_ = checked_;
+        waiting_.latest = latest;
     }
 
     // Marks the waiting text when an earlier text of its checksum has its
@@ -108,18 +137,12 @@ class AreaMarking {
         waiting_.latest = ChecksumChains::k_none;
     }
 
-  private:
-    struct Waiting {
-        std::uint32_t index = 0;
-        std::uint32_t checksum = 0;
-        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
-        std::span<const std::uint8_t> form;
-    };
-
     AreaTexts& texts_;
     DuplicateMarks& marks_;
     ChecksumChains chains_;
-    Waiting waiting_;
+    Taken checked_;  // normalised, its checksum known, when has_checked_
+    bool has_checked_ = false;
+    Taken waiting_;
 };
 
 // Reads the headers of an area that the FTI holds, whole ones only, into
@@ -153,7 +176,7 @@ void mark_area(const records::MixRecord& area, const Files& files, std::vector<s
         // copy of another text.
         if (i < held && texts.normalised(i)) marking.take(i);
     }
-    marking.settle();
+    marking.finish();
     marks.write();
 }
 }  // namespace
