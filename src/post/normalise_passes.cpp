@@ -197,6 +197,21 @@ __attribute__((target(MGX_AVX512))) PairScan scan_avx512(const std::uint8_t* tex
     return scan;
 }
 
+// Control lines are short: a masked load and a compare find their ends at less
+// cost than a call of memchr.
+__attribute__((target(MGX_AVX512))) std::size_t find_cr_avx512(const std::uint8_t* text,
+                                                               std::size_t from, std::size_t end) {
+    const __m512i cr = _mm512_set1_epi8(0x0D);
+    for (std::size_t at = from; at < end; at += k_block) {
+        const std::uint64_t inside =
+            end - at >= k_block ? ~std::uint64_t{0} : _bzhi_u64(~std::uint64_t{0}, end - at);
+        const std::uint64_t hits =
+            _mm512_mask_cmpeq_epi8_mask(inside, _mm512_maskz_loadu_epi8(inside, text + at), cr);
+        if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctzll(hits));
+    }
+    return end;
+}
+
 #define MGX_AVX2 "avx2,bmi,bmi2,popcnt"
 
 __attribute__((target(MGX_AVX2))) inline __m256i pair_avx2(__m256i first, __m256i second, char a,
@@ -279,6 +294,18 @@ PairScan scan_pairs(VectorLevel level, const std::uint8_t* text, std::size_t fro
     (void)level, (void)text, (void)from, (void)blocks;
     return {0, end};
 #endif
+}
+
+std::size_t find_cr(VectorLevel level, const std::uint8_t* text, std::size_t from,
+                    std::size_t end) {
+#if defined(__x86_64__)
+    if (level == VectorLevel::avx512) return find_cr_avx512(text, from, end);
+#else
+    (void)level;
+#endif
+    const void* cr = from < end ? std::memchr(text + from, 0x0D, end - from) : nullptr;
+    return cr == nullptr ? end
+                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text);
 }
 
 std::size_t gather_visible(VectorLevel level, const std::uint8_t* text, std::size_t from,

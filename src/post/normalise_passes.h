@@ -45,6 +45,9 @@ struct PairScan {
 PairScan scan_pairs(VectorLevel level, const std::uint8_t* text, std::size_t from, std::size_t end,
                     PairBlock* blocks);
 
+// The first CR of [from, end), or `end`; nothing at or behind `end` is read.
+std::size_t find_cr(VectorLevel level, const std::uint8_t* text, std::size_t from, std::size_t end);
+
 // Writes the bytes above 0x20 of [from, end), in order, but for those that
 // `spoiled` marks, to `out` and gives their count. The blocks are on the grid
 // of 64 from `from`, in order, ended by one with base k_no_base. `out` has

@@ -111,17 +111,15 @@ std::size_t accept_marker(std::uint8_t* buffer, std::size_t start, std::size_t e
 
 // The first byte that is not passed over: a leading space and the control
 // lines at the head go.
-std::size_t text_start(const std::uint8_t* text, std::size_t length) {
+std::size_t text_start(const std::uint8_t* text, std::size_t length, VectorLevel level) {
     // Blue Wave texts begin with a space that is no part of the message; a writer that
     // leaves it out begins with the message's first byte, which then counts like the rest.
     std::size_t start = length != 0 && text[0] == 0x20 ? 1 : 0;
     // One that has no CR before the end of the text takes the rest of it, so
     // the start never passes the end.
     while (start < length && text[start] == 0x01) {
-        const void* cr = std::memchr(text + start, 0x0D, length - start);
-        start = cr == nullptr
-                    ? length
-                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - text) + 1;
+        const std::size_t cr = find_cr(level, text, start, length);
+        start = cr == length ? length : cr + 1;
         if (start < length && text[start] == 0x0A) ++start;
     }
     return start;
@@ -131,7 +129,7 @@ std::size_t text_start(const std::uint8_t* text, std::size_t length) {
 // buffer; for texts the scan does not take, and processors without its
 // instructions.
 std::size_t normal_form_searched(std::uint8_t* buffer, std::size_t length) {
-    const std::size_t start = text_start(buffer, length);
+    const std::size_t start = text_start(buffer, length, VectorLevel::none);
     std::size_t end = length;
 
     // The searches stop at the first NUL of the text, as string searches do.
@@ -205,7 +203,7 @@ std::size_t accept_scanned(const std::uint8_t* text, PairBlock* blocks, std::siz
 // from the text into `form` (which may be the text itself).
 std::size_t normal_form_scanned(const std::uint8_t* text, std::size_t length, std::uint8_t* form,
                                 VectorLevel level) {
-    const std::size_t start = text_start(text, length);
+    const std::size_t start = text_start(text, length, level);
     if (start == length) return 0;
     PairBlock blocks[pair_blocks_for(k_longest_scanned)];
     const PairScan scan = scan_pairs(level, text, start, length, blocks);
