@@ -173,6 +173,10 @@ TEST(NormaliseText, ShortTextsAndControlLinesToTheEnd) {
          "B",
          ""},
         {"lone 0x01 at the end", " \x01", ""},
+        // Lines longer than the 64 bytes looked at in one step.
+        {"control lines over several blocks",
+         " \x01" + rep('K', 63) + "\r\x01" + rep('L', 130) + "\r\nab\r", "ab"},
+        {"long control line without CR reaching the end", " \x01" + rep('K', 200), ""},
     };
     for (const Case& c : cases) check(c);
 }
