@@ -9,6 +9,19 @@
 
 namespace post {
 
+void RawBlock::reserve(std::size_t size) {
+    if (size_ >= size) return;
+    bytes_.reset();
+    size_ = 0;
+    run::install_out_of_memory_handler();
+    try {
+        bytes_.reset(new std::uint8_t[size]);
+    } catch (const std::bad_alloc&) {
+        throw run::AllocationFailed(size);
+    }
+    size_ = size;
+}
+
 AreaTexts::AreaTexts(std::span<const std::uint8_t> dat, std::size_t kept_size)
     : dat_(dat),
       // The places of the kept forms are 32-bit numbers.
@@ -33,23 +46,20 @@ void AreaTexts::start_area(std::span<const std::uint8_t> headers) {
             wanted += text.length;
         }
     }
-    size_kept(std::min(wanted, kept_most_));
+    wanted = std::min(wanted, kept_most_);
+    if (kept_.size() < wanted) {
+        kept_.reserve(wanted);
+        platform::advise_huge_pages(kept_.data(), wanted);
+    }
     kept_used_ = 0;
 }
 
-void AreaTexts::size_kept(std::size_t wanted) {
-    if (kept_room_ >= wanted) return;
-    kept_.reset();
-    kept_room_ = 0;
-    run::install_out_of_memory_handler();
-    // Not zeroed, so that no page is taken before a form is written there.
-    try {
-        kept_.reset(new std::uint8_t[wanted]);
-    } catch (const std::bad_alloc&) {
-        throw run::AllocationFailed(wanted);
-    }
-    kept_room_ = wanted;
-    platform::advise_huge_pages(kept_.get(), wanted);
+void AreaTexts::read_ahead(const Text& text) {
+    const std::size_t until =
+        std::min(std::size_t{text.offset} + text.length + k_read_ahead, dat_.size());
+    // A text out of the DAT's order starts the asking anew.
+    if (asked_ < text.offset || asked_ >= until + 64) asked_ = text.offset;
+    for (; asked_ < until; asked_ += 64) __builtin_prefetch(dat_.data() + asked_);
 }
 
 std::uint8_t* AreaTexts::scratch(std::vector<std::uint8_t>& buffer) {
@@ -69,8 +79,9 @@ std::span<const std::uint8_t> AreaTexts::bytes(const Text& text) const {
 std::span<const std::uint8_t> AreaTexts::normalise(std::uint32_t index) {
     Text& text = texts_[index];
     const std::span<const std::uint8_t> from = bytes(text);
-    if (kept_room_ - kept_used_ >= from.size()) {
-        std::uint8_t* form = kept_.get() + kept_used_;
+    read_ahead(text);
+    if (kept_.size() - kept_used_ >= from.size()) {
+        std::uint8_t* form = kept_.data() + kept_used_;
         const std::size_t length = normal_form_into(from.data(), from.size(), form);
         text.form_offset = static_cast<std::uint32_t>(kept_used_);
         text.form_length = static_cast<std::uint32_t>(length);
@@ -85,7 +96,7 @@ std::span<const std::uint8_t> AreaTexts::normalise(std::uint32_t index) {
 std::span<const std::uint8_t> AreaTexts::form_of(std::uint32_t index) {
     const Text& text = texts_[index];
     if (text.form_length != Text::k_not_kept)
-        return {kept_.get() + text.form_offset, text.form_length};
+        return {kept_.data() + text.form_offset, text.form_length};
     const std::span<const std::uint8_t> from = bytes(text);
     std::uint8_t* earlier = scratch(earlier_);
     return {earlier, normal_form_into(from.data(), from.size(), earlier)};
@@ -95,7 +106,7 @@ void AreaTexts::prefetch(std::uint32_t index) const {
     const Text& text = texts_[index];
     const std::span<const std::uint8_t> wanted =
         text.form_length != Text::k_not_kept
-            ? std::span<const std::uint8_t>(kept_.get() + text.form_offset, text.form_length)
+            ? std::span<const std::uint8_t>(kept_.data() + text.form_offset, text.form_length)
             : bytes(text);
     // The first lines; the processor's own prefetching follows on from there.
     for (std::size_t at = 0; at < std::min<std::size_t>(wanted.size(), 512); at += 64) {

@@ -16,6 +16,19 @@ namespace post {
 // Holds any text shorter than this; longer ones are not normalised at all.
 constexpr std::size_t k_text_buffer_size = 0xC000;
 
+// Bytes that are not zeroed, so that no page is taken before it is written.
+class RawBlock {
+  public:
+    // Makes room for at least `size` bytes; what was there is lost when it grows.
+    void reserve(std::size_t size);
+    std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 class AreaTexts {
   public:
     // Reads the texts from `dat`; keeps at most `kept_size` bytes of normal forms.
@@ -49,19 +62,22 @@ class AreaTexts {
         std::uint32_t form_length = k_not_kept;
     };
     std::span<const std::uint8_t> bytes(const Text& text) const;
-    void size_kept(std::size_t wanted);
+    static constexpr std::size_t k_read_ahead = 2048;
+    // Asks for the DAT's bytes up to k_read_ahead behind the text: the texts
+    // mostly lie in order, and the processor's own prefetching stops at each page.
+    void read_ahead(const Text& text);
     static std::uint8_t* scratch(std::vector<std::uint8_t>& buffer);
 
     std::span<const std::uint8_t> dat_;
     // By index, a compact list in which an earlier copy is found at less cost
     // than in the headers.
     std::vector<Text> texts_;
+    std::size_t asked_ = 0;  // where read_ahead has asked up to
     // The normal forms, one behind the other, each written where it stays: a
     // form that turns out to repeat an earlier one leaves a gap. Room for all
     // of an area's texts, up to the most that may be kept; its pages are
     // taken only as forms are written.
-    std::unique_ptr<std::uint8_t[]> kept_;
-    std::size_t kept_room_ = 0;
+    RawBlock kept_;
     std::size_t kept_used_ = 0;
     std::size_t kept_most_ = 0;
     std::vector<std::uint8_t> own_[3];  // in turn, for forms that are not kept

@@ -148,9 +148,9 @@ class AreaMarking {
 // Reads the headers of an area that the FTI holds, whole ones only, into
 // `block`, which grows as an area needs, and gives them.
 std::span<const std::uint8_t> read_headers(const run::File& fti, const records::MixRecord& area,
-                                           std::vector<std::uint8_t>& block) {
+                                           RawBlock& block) {
     const std::size_t size = std::size_t{area.message_count} * records::k_fti_record_size;
-    if (block.size() < size) block = run::checked_alloc(size);
+    block.reserve(size);
     const std::size_t held = run::checked_read_at(fti, block.data(), size, area.header_offset) /
                              records::k_fti_record_size;
     return {block.data(), held * records::k_fti_record_size};
@@ -159,7 +159,7 @@ std::span<const std::uint8_t> read_headers(const run::File& fti, const records::
 // Normalises the area's texts in order and marks each one whose normal form an
 // earlier text of the area already had. Equal checksums only lead to the
 // texts to compare: two different texts may share one.
-void mark_area(const records::MixRecord& area, const Files& files, std::vector<std::uint8_t>& block,
+void mark_area(const records::MixRecord& area, const Files& files, RawBlock& block,
                AreaTexts& texts, run::PairProgress& progress, std::uint64_t remaining,
                std::uint64_t total) {
     const std::uint32_t count = area.message_count;
@@ -191,7 +191,7 @@ void mark_duplicates(const run::PacketFiles& merged, std::size_t kept_forms_size
     // The merged DAT is read once, in order, straight from the page cache.
     const platform::MappedFile dat = run::checked_map(files.dat);
     AreaTexts texts(dat.bytes(), kept_forms_size);
-    std::vector<std::uint8_t> headers;
+    RawBlock headers;
     run::PairProgress progress;
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
