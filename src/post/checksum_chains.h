@@ -28,6 +28,8 @@ class ChecksumChains {
     std::uint32_t latest(std::uint32_t checksum) const {
         return index_of(slots_[slot_of(checksum)]);
     }
+    // Asks for the slot of `checksum`, ahead of latest() or add().
+    void prefetch(std::uint32_t checksum) const { __builtin_prefetch(&slots_[home_of(checksum)]); }
     // The text before `index` with its checksum, or k_none.
     std::uint32_t earlier(std::uint32_t index) const { return earlier_[index]; }
     // Puts text `index` (below the capacity) at the head of its checksum's chain.
@@ -44,10 +46,15 @@ class ChecksumChains {
         return static_cast<std::uint32_t>(slot & 0xFFFFFFFFu);
     }
 
+    // Where the probing for `checksum` begins.
+    std::size_t home_of(std::uint32_t checksum) const {
+        // Fibonacci hashing spreads checksums that differ only in high bits.
+        return static_cast<std::size_t>((checksum * 0x9E3779B1u) >> 7) & mask_;
+    }
+
     // The slot holding `checksum`, or the empty one where it would go.
     std::size_t slot_of(std::uint32_t checksum) const {
-        // Fibonacci hashing spreads checksums that differ only in high bits.
-        std::size_t slot = static_cast<std::size_t>((checksum * 0x9E3779B1u) >> 7) & mask_;
+        std::size_t slot = home_of(checksum);
         while (slots_[slot] != k_empty && slots_[slot] >> 32 != checksum) {
             slot = (slot + 1) & mask_;
         }

@@ -66,38 +66,63 @@ class DuplicateMarks {
     std::size_t last_ = 0;
 };
 
-// The marking of one area's texts in order. A text whose checksum an earlier
-// text had waits while the next one is normalised, so that the earlier text's
-// kept form, or its bytes to be normalised again, asked for meanwhile, are at
-// hand when the two are compared.
+// The marking of one area's texts in order, in two steps behind the
+// normalising: a text's checksum is looked up while the next text is
+// normalised, so that its slot, asked for meanwhile, is at hand; and a text
+// whose checksum an earlier text had waits while the one after it is
+// normalised, so that the earlier text's kept form, or its bytes to be
+// normalised again, are at hand when the two are compared.
 class AreaMarking {
   public:
     AreaMarking(AreaTexts& texts, DuplicateMarks& marks, std::size_t held)
         : texts_(texts), marks_(marks), chains_(held) {}
 
-    // Takes the text of `index`, whose place is known.
+    // Takes the text of `index`, which is normalised.
     void take(std::uint32_t index) {
-        NormalForm& form = texts_.forms[1 - waiting_form_];
-        form.make(texts_.bytes(index));
+        const std::span<const std::uint8_t> form = texts_.normalise(index);
+        const std::uint32_t checksum = text_crc(form.data(), form.size());
+        chains_.prefetch(checksum);
         settle();
-        const std::uint32_t checksum = text_crc(form.buffer.data(), form.length);
-        const std::uint32_t latest = chains_.latest(checksum);
+        look_up();
+        checked_ = {index, checksum, ChecksumChains::k_none, form};
+        has_checked_ = true;
+    }
+
+    // Settles every text taken.
+    void finish() {
+        settle();
+        look_up();
+        settle();
+    }
+
+  private:
+    struct Taken {
+        std::uint32_t index = 0;
+        std::uint32_t checksum = 0;
+        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
+        std::span<const std::uint8_t> form;
+    };
+
+    // Puts the text whose checksum is known in its chain when the checksum is
+    // new, or else lets it wait with the latest text that had it.
+    void look_up() {
+        if (!has_checked_) return;
+        has_checked_ = false;
+        const std::uint32_t latest = chains_.latest(checked_.checksum);
         if (latest == ChecksumChains::k_none) {
-            chains_.add(checksum, index);
-            texts_.keep(index, form);
+            chains_.add(checked_.checksum, checked_.index);
             return;
         }
         texts_.prefetch(latest);
-        waiting_ = {index, checksum, latest};
-        waiting_form_ = 1 - waiting_form_;
+        waiting_ = checked_;
+        waiting_.latest = latest;
     }
 
     // Marks the waiting text when an earlier text of its checksum has its
     // normal form, or else puts it in their chain.
     void settle() {
         if (waiting_.latest == ChecksumChains::k_none) return;
-        const NormalForm& form = texts_.forms[waiting_form_];
-        const std::span<const std::uint8_t> bytes = form.bytes();
+        const std::span<const std::uint8_t> bytes = waiting_.form;
         bool repeats = false;
         for (std::uint32_t j = waiting_.latest; j != ChecksumChains::k_none && !repeats;
              j = chains_.earlier(j)) {
@@ -108,52 +133,50 @@ class AreaMarking {
             marks_.mark(waiting_.index);
         } else {
             chains_.add(waiting_.checksum, waiting_.index);
-            texts_.keep(waiting_.index, form);
         }
         waiting_.latest = ChecksumChains::k_none;
     }
 
-  private:
-    struct Waiting {
-        std::uint32_t index = 0;
-        std::uint32_t checksum = 0;
-        std::uint32_t latest = ChecksumChains::k_none;  // none: no text waits
-    };
-
     AreaTexts& texts_;
     DuplicateMarks& marks_;
     ChecksumChains chains_;
-    Waiting waiting_;
-    int waiting_form_ = 0;
+    Taken checked_;  // normalised, its checksum known, when has_checked_
+    bool has_checked_ = false;
+    Taken waiting_;
 };
+
+// Reads the headers of an area that the FTI holds, whole ones only, into
+// `block`, which grows as an area needs, and gives them.
+std::span<const std::uint8_t> read_headers(const run::File& fti, const records::MixRecord& area,
+                                           RawBlock& block) {
+    const std::size_t size = std::size_t{area.message_count} * records::k_fti_record_size;
+    block.reserve(size);
+    const std::size_t held = run::checked_read_at(fti, block.data(), size, area.header_offset) /
+                             records::k_fti_record_size;
+    return {block.data(), held * records::k_fti_record_size};
+}
 
 // Normalises the area's texts in order and marks each one whose normal form an
 // earlier text of the area already had. Equal checksums only lead to the
 // texts to compare: two different texts may share one.
-void mark_area(const records::MixRecord& area, const Files& files, AreaTexts& texts,
-               run::PairProgress& progress, std::uint64_t remaining, std::uint64_t total) {
+void mark_area(const records::MixRecord& area, const Files& files, RawBlock& block,
+               AreaTexts& texts, run::PairProgress& progress, std::uint64_t remaining,
+               std::uint64_t total) {
     const std::uint32_t count = area.message_count;
-    std::vector<std::uint8_t> headers = run::checked_alloc(count * records::k_fti_record_size);
     // Headers the file does not hold are not examined.
-    const std::size_t held =
-        run::checked_read_at(files.fti, headers.data(), headers.size(), area.header_offset) /
-        records::k_fti_record_size;
+    const std::span<const std::uint8_t> headers = read_headers(files.fti, area, block);
+    const std::size_t held = headers.size() / records::k_fti_record_size;
     DuplicateMarks marks(files.xti, records::xti_offset_of(area.header_offset), held);
 
-    texts.start_area(held);
+    texts.start_area(headers);
     AreaMarking marking(texts, marks, held);
     for (std::uint32_t i = 0; i < count; ++i) {
         run::show_pair_progress(progress, remaining, total, i, count);
-        if (i >= held) continue;
         // A text too long to normalise is never marked and never the earlier
         // copy of another text.
-        const records::FtiBytes header =
-            records::fti_at(headers, std::size_t{i} * records::k_fti_record_size);
-        if (records::fti_text_length(header) >= k_text_buffer_size) continue;
-        texts.place(i, header);
-        marking.take(i);
+        if (i < held && texts.normalised(i)) marking.take(i);
     }
-    marking.settle();
+    marking.finish();
     marks.write();
 }
 }  // namespace
@@ -168,10 +191,11 @@ void mark_duplicates(const run::PacketFiles& merged, std::size_t kept_forms_size
     // The merged DAT is read once, in order, straight from the page cache.
     const platform::MappedFile dat = run::checked_map(files.dat);
     AreaTexts texts(dat.bytes(), kept_forms_size);
+    RawBlock headers;
     run::PairProgress progress;
     walk_areas(mix,
                [&](const records::MixRecord& area, std::uint64_t remaining, std::uint64_t total) {
-                   mark_area(area, files, texts, progress, remaining, total);
+                   mark_area(area, files, headers, texts, progress, remaining, total);
                });
     // The marks were written in place: a close that fails may have lost them.
     run::checked_close(files.xti);

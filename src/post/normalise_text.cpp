@@ -1,14 +1,11 @@
 #include "post/normalise_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "post/text_crc.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace post {
 
@@ -112,105 +109,28 @@ std::size_t accept_marker(std::uint8_t* buffer, std::size_t start, std::size_t e
     return position;
 }
 
-// Moves the bytes above 0x20 of [start, end) to the front of the buffer, in
-// order, and gives their count. Every byte is stored and the count advances
-// only for the kept ones, so the loop has no branch on the data.
-std::size_t keep_visible_bytewise(std::uint8_t* buffer, std::size_t start, std::size_t end) {
-    std::size_t kept = 0;
-    for (std::size_t i = start; i < end; ++i) {
-        const std::uint8_t byte = buffer[i];
-        buffer[kept] = byte;
-        kept += byte > 0x20 ? 1u : 0u;
-    }
-    return kept;
-}
-
-#if defined(__x86_64__)
-// The same sixteen bytes at a time, on processors with SSSE3's byte shuffle:
-// the kept bytes of each half are gathered by a shuffle whose pattern a table
-// gives for the half's 8-bit mask. Every store lies inside the sixteen bytes
-// just read, so nothing behind the text is written.
-struct GatherTable {
-    std::uint8_t lanes[256][8];
-    std::uint8_t count[256];
-};
-
-constexpr GatherTable make_gather_table() {
-    GatherTable table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        std::uint8_t count = 0;
-        for (std::uint8_t lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane & 1u) != 0) table.lanes[mask][count++] = lane;
-        }
-        table.count[mask] = count;
-    }
-    return table;
-}
-constexpr GatherTable k_gather = make_gather_table();
-
-__attribute__((target("ssse3"))) std::size_t keep_visible_ssse3(std::uint8_t* buffer,
-                                                                std::size_t start,
-                                                                std::size_t end) {
-    // Unsigned b > 0x20 as a signed comparison of b ^ 0x80 with 0x20 ^ 0x80.
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i blank = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
-    const __m128i upper_half = _mm_set1_epi8(8);
-    std::size_t kept = 0;
-    std::size_t i = start;
-    for (; end - i >= 16; i += 16) {
-        __m128i bytes;
-        std::memcpy(&bytes, buffer + i, sizeof bytes);
-        const auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(bytes, bias), blank)));
-        const unsigned low = mask & 0xFFu;
-        const unsigned high = mask >> 8;
-        std::int64_t pattern = 0;
-        std::memcpy(&pattern, k_gather.lanes[low], sizeof pattern);
-        const std::int64_t low_bytes =
-            _mm_cvtsi128_si64(_mm_shuffle_epi8(bytes, _mm_cvtsi64_si128(pattern)));
-        std::memcpy(&pattern, k_gather.lanes[high], sizeof pattern);
-        const std::int64_t high_bytes = _mm_cvtsi128_si64(
-            _mm_shuffle_epi8(bytes, _mm_add_epi8(_mm_cvtsi64_si128(pattern), upper_half)));
-        std::memcpy(buffer + kept, &low_bytes, sizeof low_bytes);
-        kept += k_gather.count[low];
-        std::memcpy(buffer + kept, &high_bytes, sizeof high_bytes);
-        kept += k_gather.count[high];
-    }
-    return kept + keep_visible_bytewise(buffer + kept, i - kept, end - kept);
-}
-
-bool has_ssse3() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
-#endif
-
-std::size_t keep_visible(std::uint8_t* buffer, std::size_t start, std::size_t end) {
-#if defined(__x86_64__)
-    if (has_ssse3()) return keep_visible_ssse3(buffer, start, end);
-#endif
-    return keep_visible_bytewise(buffer, start, end);
-}
-}  // namespace
-
-std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
+// The first byte that is not passed over: a leading space and the control
+// lines at the head go.
+std::size_t text_start(const std::uint8_t* text, std::size_t length, VectorLevel level) {
     // Blue Wave texts begin with a space that is no part of the message; a writer that
     // leaves it out begins with the message's first byte, which then counts like the rest.
-    std::size_t start = length != 0 && buffer[0] == 0x20 ? 1 : 0;
-    std::size_t end = length;
-
-    // Control lines at the head. One that has no CR before the end of the text
-    // takes the rest of it, so the start never passes the end.
-    while (start < end && buffer[start] == 0x01) {
-        const void* cr = std::memchr(buffer + start, 0x0D, end - start);
-        start = cr == nullptr
-                    ? end
-                    : static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - buffer) + 1;
-        if (start < end && buffer[start] == 0x0A) ++start;
+    std::size_t start = length != 0 && text[0] == 0x20 ? 1 : 0;
+    // One that has no CR before the end of the text takes the rest of it, so
+    // the start never passes the end.
+    while (start < length && text[start] == 0x01) {
+        const std::size_t cr = find_cr(level, text, start, length);
+        start = cr == length ? length : cr + 1;
+        if (start < length && text[start] == 0x0A) ++start;
     }
+    return start;
+}
+
+// The rules one search after another, each spoiled marker written into the
+// buffer; for texts the scan does not take, and processors without its
+// instructions.
+std::size_t normal_form_searched(std::uint8_t* buffer, std::size_t length) {
+    const std::size_t start = text_start(buffer, length, VectorLevel::none);
+    std::size_t end = length;
 
     // The searches stop at the first NUL of the text, as string searches do.
     // Spoiling writes LF and never NUL, and every cut lies before that NUL, so
@@ -232,7 +152,93 @@ std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
     cut = accept_marker(buffer, start, end, limit, k_tagline);
     if (cut != k_none) end = cut;
 
-    return keep_visible(buffer, start, end);
+    const PairBlock none_spoiled = {0, 0, k_no_base};
+    return gather_visible(VectorLevel::none, buffer, start, end, &none_spoiled, buffer);
+}
+
+// Texts up to this length are scanned once for every marker; the list of
+// blocks with pairs then fits on the stack.
+constexpr std::size_t k_longest_scanned = 0xC000;
+
+// Whether a byte of [from, from + count) is spoiled. The bytes begin in
+// `block` and reach at most into the next block of the grid, which, if it
+// holds pairs, is the next of the list.
+bool spoiled_within(const PairBlock* block, std::size_t from, std::size_t count) {
+    for (const PairBlock* b = block; b != block + 2 && b->base != k_no_base; ++b) {
+        const std::size_t low = std::max<std::size_t>(from, b->base);
+        const std::size_t high = std::min<std::size_t>(from + count, std::size_t{b->base} + 64);
+        if (low < high &&
+            ((b->spoiled >> (low - b->base)) & ((std::uint64_t{1} << (high - low)) - 1)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// accept_marker over the pairs that the scan found: every occurrence of the
+// marker begins at one, and spoiling, which only ever writes LF, makes no
+// new ones. An occurrence holding a byte spoiled before does not count, as
+// the LF written there would have broken it.
+std::size_t accept_scanned(const std::uint8_t* text, PairBlock* blocks, std::size_t count,
+                           std::size_t end, std::size_t limit, const Marker& marker) {
+    const std::size_t size = marker.text.size();
+    const auto first = static_cast<std::uint8_t>(marker.text[0]);
+    for (PairBlock* b = blocks; b != blocks + count; ++b) {
+        for (std::uint64_t pairs = b->pairs; pairs != 0; pairs &= pairs - 1) {
+            const std::size_t p = b->base + static_cast<std::size_t>(std::countr_zero(pairs));
+            // The markers' first bytes differ, so this one's second byte follows.
+            if (text[p] != first) continue;
+            if (p + size > limit) return k_none;
+            if (std::memcmp(text + p + 2, marker.text.data() + 2, size - 2) != 0 ||
+                spoiled_within(b, p + 1, size - 1))
+                continue;
+            if (end - p < marker.window) return p;
+            b->spoiled |= pairs & (std::uint64_t{0} - pairs);
+        }
+    }
+    return k_none;
+}
+
+// The rules on a text scanned once: the markers are looked for among the
+// pairs found, spoiled ones are only noted, and the kept bytes are gathered
+// from the text into `form` (which may be the text itself).
+std::size_t normal_form_scanned(const std::uint8_t* text, std::size_t length, std::uint8_t* form,
+                                VectorLevel level) {
+    const std::size_t start = text_start(text, length, level);
+    if (start == length) return 0;
+    PairBlock blocks[pair_blocks_for(k_longest_scanned)];
+    const PairScan scan = scan_pairs(level, text, start, length, blocks);
+    std::size_t end = length;
+    std::size_t limit = scan.limit;
+
+    std::size_t cut = accept_scanned(text, blocks, scan.blocks, end, limit, k_origin);
+    if (cut != k_none) end = limit = cut;
+
+    cut = accept_scanned(text, blocks, scan.blocks, end, limit, k_tear);
+    if (cut == k_none)
+        cut = accept_scanned(text, blocks, scan.blocks, end, limit, k_alternate_tear);
+    if (cut != k_none) end = limit = cut;
+
+    cut = accept_scanned(text, blocks, scan.blocks, end, limit, k_tagline);
+    if (cut != k_none) end = cut;
+
+    return gather_visible(level, text, start, end, blocks, form);
+}
+}  // namespace
+
+std::size_t normal_form_into(const std::uint8_t* text, std::size_t length, std::uint8_t* form,
+                             VectorLevel level) {
+    if (level != VectorLevel::none && length <= k_longest_scanned)
+        return normal_form_scanned(text, length, form, level);
+    if (form != text && length != 0) std::memcpy(form, text, length);
+    return normal_form_searched(form, length);
+}
+
+std::size_t normal_form_into(const std::uint8_t* text, std::size_t length, std::uint8_t* form) {
+    return normal_form_into(text, length, form, best_vector_level());
+}
+
+std::size_t normal_form(std::uint8_t* buffer, std::size_t length) {
+    return normal_form_into(buffer, length, buffer);
 }
 
 std::uint32_t normalised_checksum(std::uint8_t* buffer, std::size_t length) {

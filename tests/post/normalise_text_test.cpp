@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/checksums.h"
 
@@ -78,6 +79,41 @@ std::uint32_t checksum_of(const std::string& text) {
     return post::normalised_checksum(buffer_of(text).get(), text.size());
 }
 
+// Every set of passes this processor can run, the plain searches first.
+std::vector<post::VectorLevel> levels_here() {
+    std::vector<post::VectorLevel> levels = {post::VectorLevel::none};
+    if (post::best_vector_level() != post::VectorLevel::none)
+        levels.push_back(post::VectorLevel::avx2);
+    if (post::best_vector_level() == post::VectorLevel::avx512)
+        levels.push_back(post::VectorLevel::avx512);
+    return levels;
+}
+
+std::string as_string(const std::uint8_t* bytes, std::size_t count) {
+    return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+// The kept bytes of each level, normalised in place and into a buffer of the
+// text's own length, and the text left as it was in the second case.
+void check_levels(const std::string& text, const std::string& kept) {
+    for (const post::VectorLevel level : levels_here()) {
+        SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)));
+        const std::unique_ptr<std::uint8_t[]> in_place = buffer_of(text);
+        const std::size_t length =
+            post::normal_form_into(in_place.get(), text.size(), in_place.get(), level);
+        ASSERT_LE(length, text.size());
+        EXPECT_EQ(as_string(in_place.get(), length), kept);
+
+        const std::unique_ptr<std::uint8_t[]> source = buffer_of(text);
+        const std::unique_ptr<std::uint8_t[]> form = buffer_of(std::string(text.size(), '?'));
+        const std::size_t copied =
+            post::normal_form_into(source.get(), text.size(), form.get(), level);
+        ASSERT_LE(copied, text.size());
+        EXPECT_EQ(as_string(form.get(), copied), kept);
+        EXPECT_EQ(as_string(source.get(), text.size()), text);
+    }
+}
+
 void check(const Case& c) {
     SCOPED_TRACE(c.name);
     const std::size_t length = c.text.size();
@@ -85,7 +121,8 @@ void check(const Case& c) {
     EXPECT_EQ(reference_kept(c.text), c.kept);
     EXPECT_EQ(post::normalised_checksum(buffer.get(), length), testsupport::crc32_register(c.kept));
     ASSERT_LE(c.kept.size(), length);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.get()), c.kept.size()), c.kept);
+    EXPECT_EQ(as_string(buffer.get(), c.kept.size()), c.kept);
+    check_levels(c.text, c.kept);
 }
 
 TEST(NormaliseText, HeadAndWhiteSpace) {
@@ -136,6 +173,10 @@ TEST(NormaliseText, ShortTextsAndControlLinesToTheEnd) {
          "B",
          ""},
         {"lone 0x01 at the end", " \x01", ""},
+        // Lines longer than the 64 bytes looked at in one step.
+        {"control lines over several blocks",
+         " \x01" + rep('K', 63) + "\r\x01" + rep('L', 130) + "\r\nab\r", "ab"},
+        {"long control line without CR reaching the end", " \x01" + rep('K', 200), ""},
     };
     for (const Case& c : cases) check(c);
 }
@@ -196,6 +237,9 @@ TEST(NormaliseText, TaglineWindowOf90) {
          "body.." + rep('H', 86)},
         {"tagline 89 before end", " body... " + rep('H', 85), "body"},
         {"three dots without space are no tagline", " body...x", "body...x"},
+        // The far origin is spoiled at its space, which was the tagline's fourth byte.
+        {"a spoiled origin breaks the tagline before it", " body..." + origin + rep('X', 160),
+         "body...*Origin:" + rep('X', 160)},
     };
     for (const Case& c : cases) check(c);
 }
@@ -249,6 +293,36 @@ TEST(NormaliseText, MatchesThePlainRulesOnRandomTexts) {
         if (text.empty() || text[0] != ' ') {
             EXPECT_EQ(checksum_of(" " + text), checksum_of(text));
         }
+    }
+}
+
+// Longer texts, whose markers fall on every place of the scan's blocks of 64,
+// and texts around the length up to which the text is scanned once.
+TEST(NormaliseText, LongTextsMatchThePlainRules) {
+    const std::string pieces[] = {" * Origin: ", "---", "~~~", "... ", "..", "-",
+                                  "~",           ".",   " ",   "\r",   "\n", std::string(1, '\0'),
+                                  "\x01"};
+    std::mt19937 random(815u);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t target = 64 + random() % 4000;
+        while (text.size() < target) {
+            if (random() % 3 == 0) {
+                text += pieces[random() % std::size(pieces)];
+            } else {
+                text.append(random() % 70, static_cast<char>('A' + random() % 26));
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        check({"long random", text, reference_kept(text)});
+    }
+    for (const std::size_t length : {0xBFFFu, 0xC000u, 0xC001u, 0xC041u}) {
+        std::string text = " ---";
+        text.append(100, 'w').append("... x");
+        text.append(length - text.size() - 40, 'y').append("--- t * Origin: o");
+        text.append(length - text.size(), 'z');
+        SCOPED_TRACE(length);
+        check({"long", text, reference_kept(text)});
     }
 }
 
