@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "run/paths.h"
+
 namespace merge {
 
 std::uint16_t area_key_of(const records::InfArea& area) {
@@ -17,30 +19,10 @@ std::string echo_tag_of(const records::InfArea& area) {
     return {tag.begin(), std::find(tag.begin(), tag.end(), std::uint8_t{0})};
 }
 
-std::string folded(std::string tag) {
-    for (char& c : tag) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return tag;
-}
-
-std::string folded_tag(const records::InfArea& area) { return folded(echo_tag_of(area)); }
+std::string folded_tag(const records::InfArea& area) { return run::in_capitals(echo_tag_of(area)); }
 
 bool same_lookups(const records::InfArea& a, const records::InfArea& b) {
-    const auto number_a = records::inf_area_number(a);
-    const auto number_b = records::inf_area_number(b);
-    for (std::size_t i = 0; i < number_a.size(); ++i) {
-        if (number_a[i] != number_b[i]) return false;
-        if (number_a[i] == 0) break;
-    }
-    const auto tag_a = records::inf_area_echo_tag(a);
-    const auto tag_b = records::inf_area_echo_tag(b);
-    const auto fold = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    for (std::size_t i = 0; i < tag_a.size(); ++i) {
-        if (fold(tag_a[i]) != fold(tag_b[i])) return false;
-        if (tag_a[i] == 0) break;
-    }
-    return true;
+    return area_text_of(a) == area_text_of(b) && folded_tag(a) == folded_tag(b);
 }
 
 void link_node(AreaList& list, std::uint16_t key, const AreaNode& node) {

@@ -16,9 +16,7 @@ std::uint16_t area_key_of(const records::InfArea& area);
 std::string area_text_of(const records::InfArea& area);
 // A record's echo tag up to its NUL, as written.
 std::string echo_tag_of(const records::InfArea& area);
-// An echo tag with a to z folded to A to Z, the form in which tags are compared.
-std::string folded(std::string tag);
-// A record's echo tag in that form.
+// A record's echo tag with a to z folded to A to Z, the form in which tags are compared.
 std::string folded_tag(const records::InfArea& area);
 
 // Whether two records give the same number text and the same echo tag, so

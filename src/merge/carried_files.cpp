@@ -47,13 +47,6 @@ void copy_whole_file(const std::string& from, const std::string& to) {
 // in the destination work directory.
 using CarriedNames = std::unordered_map<std::string, std::string>;
 
-std::string in_capitals(std::string name) {
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-}
-
 // Listed once a package: listing again for every file made a package of
 // thousands of files take minutes. Of two spellings the first in byte order
 // stands for both, as a lookup ignoring case would find it.
@@ -61,7 +54,7 @@ CarriedNames carried_in_destination() {
     CarriedNames names;
     for (const platform::DirEntry& entry : run::checked_list(run::k_dest_dir)) {
         if (entry.kind == platform::EntryKind::regular && is_carried_file(entry.name)) {
-            names.emplace(in_capitals(entry.name), entry.name);
+            names.emplace(run::in_capitals(entry.name), entry.name);
         }
     }
     return names;
@@ -78,7 +71,7 @@ void carry_package_files() {
     CarriedNames carried = carried_in_destination();
     for (const platform::DirEntry& entry : run::checked_list(run::k_source_dir)) {
         if (entry.kind != platform::EntryKind::regular || !is_carried_file(entry.name)) continue;
-        const std::string key = in_capitals(entry.name);
+        const std::string key = run::in_capitals(entry.name);
         const auto earlier = carried.find(key);
         if (earlier != carried.end()) {
             const std::string path = run::merge_path(run::k_dest_dir, earlier->second, "");

@@ -15,6 +15,7 @@
 #include "run/checked_io.h"
 #include "run/console.h"
 #include "run/log.h"
+#include "run/paths.h"
 #include "run/record_reader.h"
 #include "run/shown_text.h"
 
@@ -173,7 +174,7 @@ void note_chosen_area_tag(const std::string& package, std::uint16_t area, MergeS
         state.chosen_tag = tag;
         return;
     }
-    if (folded(tag) == folded(state.chosen_tag)) return;
+    if (run::equal_ignoring_case(tag, state.chosen_tag)) return;
     state.chosen_tags_differ = true;
     run::log_and_print(run::format("Area %s is %s in %s but %s in %s\n", chosen.c_str(),
                                    run::shown(state.chosen_tag).c_str(),

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "run/format.h"
 #include "run/log.h"
+#include "run/paths.h"
 #include "run/shown_text.h"
 
 namespace packages {
@@ -16,12 +17,7 @@ namespace {
 
 // The name a member is found by: the name itself, or in capitals where case is ignored.
 std::string key_of(const std::string& name, bool ignore_case) {
-    if (!ignore_case) return name;
-    std::string key = name;
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return key;
+    return ignore_case ? run::in_capitals(name) : name;
 }
 
 std::string size_text(std::uint64_t size) {

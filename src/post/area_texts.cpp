@@ -1,7 +1,6 @@
 #include "post/area_texts.h"
 
 #include <algorithm>
-#include <new>
 
 #include "platform/memory.h"
 #include "post/normalise_text.h"
@@ -13,12 +12,7 @@ void RawBlock::reserve(std::size_t size) {
     if (size_ >= size) return;
     bytes_.reset();
     size_ = 0;
-    run::install_out_of_memory_handler();
-    try {
-        bytes_.reset(new std::uint8_t[size]);
-    } catch (const std::bad_alloc&) {
-        throw run::AllocationFailed(size);
-    }
+    bytes_ = run::checked_alloc_unzeroed(size);
     size_ = size;
 }
 

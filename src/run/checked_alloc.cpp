@@ -39,6 +39,15 @@ std::vector<std::uint8_t> checked_alloc(std::size_t size) {
     }
 }
 
+std::unique_ptr<std::uint8_t[]> checked_alloc_unzeroed(std::size_t size) {
+    install_out_of_memory_handler();
+    try {
+        return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+    } catch (const std::bad_alloc&) {
+        throw AllocationFailed(size);
+    }
+}
+
 RunEnd allocation_end(const std::bad_alloc& failure) {
     RunEnd end{Status::out_of_memory, {}, 0};
     if (const auto* failed = dynamic_cast<const AllocationFailed*>(&failure)) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct AllocationFailed : std::bad_alloc {
 
 // A zeroed block of `size` bytes; throws AllocationFailed when it cannot be had.
 std::vector<std::uint8_t> checked_alloc(std::size_t size);
+// The same not zeroed, so that no page is taken before it is written.
+std::unique_ptr<std::uint8_t[]> checked_alloc_unzeroed(std::size_t size);
 
 // The end of a run whose allocation failed: 244, after a line with the free
 // memory and the request when the request is known.

@@ -45,6 +45,13 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string in_capitals(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+}
+
 std::vector<platform::DirEntry> checked_list(const std::string& dir) {
     platform::DirListing listing = platform::list_directory(dir);
     if (listing.error != 0) fail_on(dir, listing.error, Status::read_failed);

@@ -38,6 +38,9 @@ std::string merge_path(const std::string& directory, const std::string& name,
 
 // Whether two names are equal with the letters a to z taken as A to Z.
 bool equal_ignoring_case(const std::string& a, const std::string& b);
+// A name with the letters a to z turned into A to Z: the form in which names
+// that are compared ignoring case are looked up.
+std::string in_capitals(std::string name);
 
 // The entries of a directory; 242 "Error Reading File" when it cannot be read
 // whole, since a missing entry would go unnoticed (a file not packed, a

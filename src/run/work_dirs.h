@@ -7,13 +7,13 @@
 
 namespace run {
 
-// Creates both work directories, taking a real directory of that name (a
+// Creates every work directory, taking a real directory of that name (a
 // killed run's) as found; one that cannot be made or is no real directory
 // ends the run with 241 ("<name>: <reason>" or "<name>: exists and is not a
 // directory"), one that cannot be examined with 242.
 void create_work_dirs();
-// Empties both, since the leftovers of a killed run would be appended to the
-// new packet.
+// Empties them all, since the leftovers of a killed run would be appended to
+// the new packet.
 void take_work_dirs();
 // Deletes the regular files and symbolic links directly inside a work
 // directory, which must be a real directory that can be examined (else 241 or
